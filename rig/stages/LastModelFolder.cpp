@@ -1,0 +1,3 @@
+#include "rig/stages/LastModelFolder.h"
+
+juce::String lastModelFolder;

@@ -1,0 +1,3 @@
+#include "rig/stages/ModelBuildLock.h"
+
+std::mutex modelBuildLock;

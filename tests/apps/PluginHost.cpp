@@ -1,0 +1,84 @@
+#include "PluginHost.h"
+
+#include <cmath>
+#include <limits>
+
+namespace testhost
+{
+juce::File findBuildArtefact (const juce::String& fileName)
+{
+    const auto buildDir = juce::SystemStats::getEnvironmentVariable ("ZANTHO_BUILD_DIR", {});
+    const auto root = buildDir.isNotEmpty() ? juce::File (buildDir) : juce::File::getCurrentWorkingDirectory();
+    const auto found = root.getChildFile ("apps").findChildFiles (juce::File::findFilesAndDirectories, true, fileName,
+                                                                  juce::File::FollowSymlinks::no);
+    return found.isEmpty() ? root.getChildFile (fileName) : found.getFirst();
+}
+
+PluginHost::PluginHost()
+{
+    auto format = std::make_unique<juce::VST3PluginFormat>();
+    vst3 = format.get();
+    formats.addFormat (format.release());
+}
+
+juce::PluginDescription PluginHost::describe (const juce::File& bundle, juce::String& error)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    vst3->findAllTypesForFile (types, bundle.getFullPathName());
+    if (types.isEmpty())
+    {
+        error = "no plug-in found in " + bundle.getFullPathName();
+        return {};
+    }
+    return *types.getFirst();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> PluginHost::load (const juce::File& bundle, double sampleRate,
+                                                             int blockSize, juce::String& error)
+{
+    const auto description = describe (bundle, error);
+    if (error.isNotEmpty())
+        return nullptr;
+
+    auto instance = formats.createPluginInstance (description, sampleRate, blockSize, error);
+    if (instance != nullptr)
+        instance->prepareToPlay (sampleRate, blockSize);
+    return instance;
+}
+
+bool setMainLayout (juce::AudioPluginInstance& plugin, const juce::AudioChannelSet& channels)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (channels);
+    layout.outputBuses.add (channels);
+    return plugin.setBusesLayout (layout);
+}
+
+float processSine (juce::AudioPluginInstance& plugin, int channels, int blockSize, int blocks)
+{
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+    int position = 0;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, 0.5f * std::sin (0.0628f * (float) (position + i)));
+        position += blockSize;
+
+        plugin.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto sample = buffer.getSample (ch, i);
+                if (! std::isfinite (sample))
+                    return std::numeric_limits<float>::infinity();
+                peak = std::max (peak, std::abs (sample));
+            }
+    }
+    return peak;
+}
+} // namespace testhost
