@@ -70,8 +70,6 @@ public:
     using Activation::apply;
     void apply (float* data, long count) override;
 
-    float getNegativeSlope() const { return negativeSlope; }
-
 private:
     float negativeSlope;
 };
@@ -88,8 +86,6 @@ public:
     using Activation::apply;
     void apply (float* data, long count) override;
     void applyPerChannel (float* data, int rows, int cols) override;
-
-    const std::vector<float>& getNegativeSlopes() const { return negativeSlopes; }
 
 private:
     std::vector<float> negativeSlopes;
@@ -151,7 +147,7 @@ enum class ActivationType
     Softsign
 };
 
-/** A parsed activation specification: a type and the parameters the file gave.
+/** A parsed activation entry of a model file: a type and the parameters the file gave.
     A default-constructed config has no type (a layer without a gate). */
 struct ActivationConfig
 {

@@ -47,7 +47,6 @@ public:
     int getOutChannels() const;
     int getKernelSize() const { return depthwise ? (int) depthwiseWeights.size() : (int) weights.size(); }
     int getDilation() const { return dilation; }
-    bool hasBias() const { return bias.size() > 0; }
     bool isDepthwise() const { return depthwise; }
 
 private:

@@ -26,7 +26,6 @@ public:
     const Eigen::MatrixXf& getOutput() const { return output; }
     Eigen::MatrixXf& getOutput() { return output; }
 
-    int getInChannels() const { return inChannels; }
     int getOutChannels() const { return outChannels; }
 
 private:

@@ -13,7 +13,6 @@ class RingBuffer
 public:
     /** How many past columns must stay readable; set before reset(). */
     void setLookback (int lookback);
-    int getLookback() const { return lookback; }
 
     /** Sizes the storage for blocks of up to maxBufferSize and clears it. */
     void reset (int channels, int maxBufferSize);
@@ -25,8 +24,6 @@ public:
     Eigen::Block<const Eigen::MatrixXf, Eigen::Dynamic, Eigen::Dynamic, true> read (int numFrames, int delay) const;
 
     void advance (int numFrames) { writePosition += numFrames; }
-
-    int getChannels() const { return (int) storage.rows(); }
 
 private:
     Eigen::MatrixXf storage;

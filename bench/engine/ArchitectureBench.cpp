@@ -1,25 +1,15 @@
 #include "engine/linear.h"
 #include "engine/lstm.h"
+#include "tools/modelgen/model_file.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
-
-std::vector<float> randomValues (std::size_t count, unsigned seed, float scale)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> uniform (-scale, scale);
-    std::vector<float> values (count);
-    for (auto& v : values)
-        v = uniform (generator);
-    return values;
-}
 
 // Runs one block per iteration: the reported time is per block, and
 // "realtime" is audio seconds per CPU second.
@@ -27,7 +17,7 @@ void runBlocks (benchmark::State& state, nam::DSP& model, int blockSize)
 {
     model.setPrewarmOnReset (false);
     model.reset (sampleRate, blockSize);
-    auto input = randomValues ((std::size_t) blockSize, 1, 0.5f);
+    auto input = modelgen::random_weights ((std::size_t) blockSize, 1, 0.5f);
     std::vector<float> output ((std::size_t) blockSize);
     float* in = input.data();
     float* out = output.data();
@@ -50,14 +40,14 @@ std::size_t lstmWeightCount (int hiddenSize)
 void lstm (benchmark::State& state)
 {
     const int hiddenSize = (int) state.range (0);
-    nam::lstm::LSTM model (1, 1, 1, 1, hiddenSize, randomValues (lstmWeightCount (hiddenSize), 2, 0.3f), sampleRate);
+    nam::lstm::LSTM model (1, 1, 1, 1, hiddenSize, modelgen::random_weights (lstmWeightCount (hiddenSize), 2, 0.3f), sampleRate);
     runBlocks (state, model, (int) state.range (1));
 }
 
 void linear (benchmark::State& state, nam::linear::LinearImplementation implementation)
 {
     const int taps = (int) state.range (0);
-    nam::Linear model (1, 1, taps, true, randomValues ((std::size_t) taps + 1, 3, 0.01f), sampleRate, implementation);
+    nam::Linear model (1, 1, taps, true, modelgen::random_weights ((std::size_t) taps + 1, 3, 0.01f), sampleRate, implementation);
     runBlocks (state, model, (int) state.range (1));
 }
 } // namespace

@@ -125,7 +125,7 @@ json slimmableA2Config()
     array["head_size"] = 1;
     array["head_bias"] = true;
     array["slimmable"] = { { "method", "slice_channels_uniform" },
-                                         { "kwargs", { { "allowed_channels", { 2, 4, 6, 8 } } } } };
+                          { "kwargs", { { "allowed_channels", { 2, 4, 6, 8 } } } } };
     return config;
 }
 

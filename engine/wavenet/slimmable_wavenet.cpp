@@ -338,6 +338,8 @@ void SlimmableWavenet::applyChannels (const std::vector<int>& channels)
         return;
     delete pending.exchange (nullptr);
     active = buildInnerModel (channels);
+    controlActive = active.get();
+    lastStaged = nullptr;
     if (maxBufferSize > 0)
         active->model->reset (sampleRate, maxBufferSize);
 }
@@ -345,8 +347,19 @@ void SlimmableWavenet::applyChannels (const std::vector<int>& channels)
 std::unique_ptr<SlimmableWavenet::StagedSlimModel> SlimmableWavenet::takePending()
 {
     // Once the slot is empty the audio thread cannot swap, so the active model
-    // stays put until the control side stores a model again.
-    return std::unique_ptr<StagedSlimModel> (pending.exchange (nullptr, std::memory_order_acq_rel));
+    // stays put until the control side stages again. An empty slot after a
+    // staging means process() adopted that model.
+    std::unique_ptr<StagedSlimModel> taken (pending.exchange (nullptr, std::memory_order_acq_rel));
+    if (! taken && lastStaged != nullptr)
+        controlActive = lastStaged;
+    lastStaged = nullptr;
+    return taken;
+}
+
+void SlimmableWavenet::stage (std::unique_ptr<StagedSlimModel> staged)
+{
+    lastStaged = staged.get();
+    pending.store (staged.release(), std::memory_order_release);
 }
 
 void SlimmableWavenet::freeRetired()
@@ -359,11 +372,11 @@ void SlimmableWavenet::setSlimmableSize (double size)
     freeRetired();
     const auto channels = channelsForSize (size);
     auto earlier = takePending();
-    if (active->channels == channels)
+    if (controlActive->channels == channels)
         return;
     if (earlier && earlier->channels == channels)
     {
-        pending.store (earlier.release(), std::memory_order_release);
+        stage (std::move (earlier));
         return;
     }
 
@@ -376,10 +389,11 @@ void SlimmableWavenet::setSlimmableSize (double size)
     }
     catch (...)
     {
-        pending.store (earlier.release(), std::memory_order_release);
+        if (earlier)
+            stage (std::move (earlier));
         throw;
     }
-    pending.store (staged.release(), std::memory_order_release);
+    stage (std::move (staged));
 }
 
 std::vector<double> SlimmableWavenet::getSizeThresholds() const
@@ -409,11 +423,12 @@ void SlimmableWavenet::process (float** input, float** output, int numFrames)
 void SlimmableWavenet::prewarm()
 {
     freeRetired();
-    active->model->prewarm();
-    if (auto staged = takePending())
+    auto staged = takePending();
+    controlActive->model->prewarm();
+    if (staged)
     {
         staged->model->prewarm();
-        pending.store (staged.release(), std::memory_order_release);
+        stage (std::move (staged));
     }
 }
 
@@ -430,6 +445,7 @@ void SlimmableWavenet::reset (double rate, int bufferSize)
     // the model it replaces is freed on this thread instead of the audio thread.
     if (auto staged = takePending())
         active = std::move (staged);
+    controlActive = active.get();
     active->model->reset (rate, bufferSize);
 }
 
@@ -437,11 +453,12 @@ void SlimmableWavenet::setPrewarmOnReset (bool shouldPrewarm)
 {
     DSP::setPrewarmOnReset (shouldPrewarm);
     freeRetired();
-    active->model->setPrewarmOnReset (shouldPrewarm);
-    if (auto staged = takePending())
+    auto staged = takePending();
+    controlActive->model->setPrewarmOnReset (shouldPrewarm);
+    if (staged)
     {
         staged->model->setPrewarmOnReset (shouldPrewarm);
-        pending.store (staged.release(), std::memory_order_release);
+        stage (std::move (staged));
     }
 }
 } // namespace slimmable_wavenet

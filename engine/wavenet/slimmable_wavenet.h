@@ -77,6 +77,7 @@ private:
     std::vector<float> sliceWeights (const std::vector<wavenet::LayerArrayParams>& reduced) const;
     void applyChannels (const std::vector<int>& channels);
     std::unique_ptr<StagedSlimModel> takePending();
+    void stage (std::unique_ptr<StagedSlimModel> staged);
     void freeRetired();
 
     std::vector<wavenet::LayerArrayParams> layerArrayParams;
@@ -86,9 +87,13 @@ private:
     bool withHead;
     nlohmann::json conditionJson;
     std::vector<float> fullWeights;
-    std::unique_ptr<StagedSlimModel> active;
+    std::unique_ptr<StagedSlimModel> active; // touched by process() only, once running
     std::atomic<StagedSlimModel*> pending { nullptr };
     std::atomic<StagedSlimModel*> retired { nullptr };
+    // The control side's view: the model that runs once nothing is pending,
+    // and the last model it staged, to tell whether process() adopted it.
+    StagedSlimModel* controlActive = nullptr;
+    StagedSlimModel* lastStaged = nullptr;
     int maxBufferSize = 0;
     double sampleRate = 0.0;
 };

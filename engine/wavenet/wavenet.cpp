@@ -1,5 +1,6 @@
 #include "engine/wavenet/wavenet.h"
 
+#include <algorithm>
 #include <climits>
 #include <sstream>
 #include <stdexcept>
@@ -209,6 +210,8 @@ void WaveNet::setPrewarmOnReset (bool shouldPrewarm)
 void WaveNet::setMaxBufferSize (int maxBufferSize)
 {
     DSP::setMaxBufferSize (maxBufferSize);
+    chunkInputPointers.resize ((size_t) mInputChannels);
+    chunkOutputPointers.resize ((size_t) mOutputChannels);
     input.resize (mInputChannels, maxBufferSize);
     input.setZero();
     if (conditionDsp != nullptr)
@@ -270,8 +273,27 @@ void WaveNet::computeCondition (int numFrames)
 
 void WaveNet::process (float** inputs, float** outputs, int numFrames)
 {
-    if (numFrames <= 0)
+    if (mMaxBufferSize < 1)
+    {
+        for (int c = 0; c < mOutputChannels; ++c)
+            std::fill (outputs[c], outputs[c] + std::max (numFrames, 0), 0.0f);
         return;
+    }
+    // A caller that passes more than it announced gets it in announced-size
+    // pieces rather than writes past the buffers.
+    for (int done = 0; done < numFrames; done += mMaxBufferSize)
+    {
+        for (int c = 0; c < mInputChannels; ++c)
+            chunkInputPointers[(size_t) c] = inputs[c] + done;
+        for (int c = 0; c < mOutputChannels; ++c)
+            chunkOutputPointers[(size_t) c] = outputs[c] + done;
+        processBlock (chunkInputPointers.data(), chunkOutputPointers.data(),
+                      std::min (mMaxBufferSize, numFrames - done));
+    }
+}
+
+void WaveNet::processBlock (float** inputs, float** outputs, int numFrames)
+{
     setInput (inputs, numFrames);
     computeCondition (numFrames);
 

@@ -46,6 +46,7 @@ public:
     void setWeights (const std::vector<float>& weights);
 
 private:
+    void processBlock (float** input, float** output, int numFrames);
     long countBuiltWeights() const;
     int computePrewarmSamples() const;
 
@@ -61,6 +62,8 @@ private:
     std::unique_ptr<Head> head;
     Eigen::MatrixXf headInput;
     int prewarmSamples = 0;
+    std::vector<float*> chunkInputPointers;
+    std::vector<float*> chunkOutputPointers;
 };
 } // namespace wavenet
 } // namespace nam

@@ -73,9 +73,11 @@ void setupPluginKnob (Knob& knob, juce::Component& parent, juce::AudioProcessorV
                       const juce::String& caption, const juce::String& parameterId, KnobForm form)
 {
     const auto roomy = form == KnobForm::roomy;
+    // Added first: the text box takes its colours from the look-and-feel the
+    // slider finds when the box is created.
+    parent.addAndMakeVisible (knob.slider);
     knob.slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     knob.slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, roomy ? 80 : 64, roomy ? 20 : 16);
-    parent.addAndMakeVisible (knob.slider);
 
     knob.label.setText (caption, juce::dontSendNotification);
     knob.label.setJustificationType (juce::Justification::centred);

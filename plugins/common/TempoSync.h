@@ -1,16 +1,18 @@
 #pragma once
 
+#include "rig/processor/ParameterTextConversions.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
 
-/** Note divisions of the tempo-following plug-ins; a beat is a quarter note. */
-constexpr int numTempoDivisions = 10;
-extern const char* const tempoDivisionNames[numTempoDivisions];
-extern const float tempoDivisionBeats[numTempoDivisions];
+using zantho::numTempoDivisions;
+using zantho::tempoDivisionChoices;
+using zantho::tempoDivisionNames;
 
-/** The division names in table order, as a choice parameter lists them. */
-juce::StringArray tempoDivisionChoices();
+/** Beats of each of the shared note divisions, in the order of their names;
+    a beat is a quarter note. */
+extern const float tempoDivisionBeats[numTempoDivisions];
 
 /** The host's tempo in BPM, or none without a play head, a position, a tempo,
     or with a tempo that is not finite. Call only inside processBlock. */

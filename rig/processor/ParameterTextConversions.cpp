@@ -163,6 +163,15 @@ int semitoneToValue (const juce::String& text)
     return juce::roundToInt (text.getDoubleValue());
 }
 
+const char* const tempoDivisionNames[numTempoDivisions] = {
+    "1/1", "1/2", "1/4", "1/4.", "1/4T", "1/8", "1/8.", "1/8T", "1/16", "1/16T"
+};
+
+juce::StringArray tempoDivisionChoices()
+{
+    return juce::StringArray (tempoDivisionNames, numTempoDivisions);
+}
+
 juce::AudioParameterFloatAttributes floatAttributes (const TextConversion& conversion)
 {
     return juce::AudioParameterFloatAttributes()

@@ -89,6 +89,14 @@ inline constexpr TextConversion hertz1 { hertz1Text, plainNumberToValue };
 inline constexpr TextConversion pan { panText, panToValue };
 } // namespace conversions
 
+/** The note divisions a tempo-following choice parameter lists, longest
+    first: "1/4." is a dotted quarter, "1/4T" a quarter-note triplet. */
+inline constexpr int numTempoDivisions = 10;
+extern const char* const tempoDivisionNames[numTempoDivisions];
+
+/** The division names in table order, as a choice parameter lists them. */
+juce::StringArray tempoDivisionChoices();
+
 /** Float parameter attributes carrying both directions of a conversion. */
 juce::AudioParameterFloatAttributes floatAttributes (const TextConversion& conversion);
 

@@ -44,15 +44,34 @@ ZanthoRigAudioProcessor::ZanthoRigAudioProcessor()
     rawLeveling = parameters.getRawParameterValue ("lvl_raw");
     engineSize = parameters.getRawParameterValue ("engine");
     wahOverride = parameters.getRawParameterValue ("wah_override");
+    mainIn = parameters.getRawParameterValue ("main_in");
+    mainOut = parameters.getRawParameterValue ("main_out");
+    tunerMute = parameters.getRawParameterValue ("tuner_mute");
+    tunerOn = parameters.getRawParameterValue ("tuner_on");
+    gateKeyFrequency = parameters.getRawParameterValue ("gate_keyhpf");
+    morphDrive = parameters.getRawParameterValue ("morph_drive");
+    morphCrossfade = parameters.getRawParameterValue ("morph_xcomp");
+    presetPrevious = parameters.getRawParameterValue ("preset_prev");
+    presetNext = parameters.getRawParameterValue ("preset_next");
+    setUpAmpPaths();
+
+    morphA.scanEmbeddedVoices();
+    morphB.scanEmbeddedVoices();
 
     parameters.addParameterListener ("tuner_on", this);
-    tunerEnabled = parameters.getRawParameterValue ("tuner_on")->load() > 0.5f;
+    tunerEnabled = tunerOn->load() > 0.5f;
 
+    if (const auto defaultIndex = getFactoryPresetNames().indexOf ("Default"); defaultIndex >= 0)
+        loadFactoryPreset (defaultIndex);
+
+    resetMidiMap();
     loadGlobalSettings();
 
     // Added only now, so reading the settings schedules no save.
     for (auto* id : installationParameterIds)
         parameters.addParameterListener (id, this);
+
+    pruneFactoryOverrides();
 
     callbackTimer.callback = [this] { onCallbackTimer(); };
     callbackTimer.startTimer (callbackIntervalMs);
@@ -65,6 +84,8 @@ void ZanthoRigAudioProcessor::setUpModelStages()
                                                        { &voiceA, "VOICE_A" }, { &voiceB, "VOICE_B" } };
     for (const auto& [stage, tag] : tags)
         stage->stateTag = tag;
+    morphA.stateTag = "MORPH_A";
+    morphB.stateTag = "MORPH_B";
 
     // The user's models are swapped in by the audio thread; the built-in
     // voices are installed by their loader directly.
@@ -74,6 +95,56 @@ void ZanthoRigAudioProcessor::setUpModelStages()
     const auto voices = builtInVoiceModels (rigResourceTable());
     voiceA.setEmbeddedModels (voices);
     voiceB.setEmbeddedModels (voices);
+}
+
+void ZanthoRigAudioProcessor::setUpAmpPaths()
+{
+    const auto pointersFor = [this] (const juce::String& amp, const juce::String& letter)
+    {
+        const auto raw = [this] (const juce::String& id) { return parameters.getRawParameterValue (id); };
+        AmpParameters p;
+        p.on = raw ("namon" + letter);
+        p.voice = raw (amp + "voice");
+        p.mic = raw (amp + "_rh_mic");
+        p.preamp = raw (amp + "_rh_preamp");
+        p.colorOn = raw (amp + "_fuzz_on");
+        p.colorVoice = raw (amp + "_fuzz_voice");
+        p.gain = raw (amp + "_gain");
+        p.treble = raw (amp + "_treble");
+        p.bass = raw (amp + "_bass");
+        p.character = raw (amp + "_character");
+        p.quality = raw (amp + "_quality");
+        p.level = raw ("namvol" + letter);
+        p.pan = raw ("nampan" + letter);
+        return p;
+    };
+
+    const std::tuple<NamStage*, NamStage*, NamStage*, MorphNamStage*, ScopeAnalyser*, const char*, const char*> stages[] = {
+        { &namA, &voiceA, &colorNamA, &morphA, &scopeA, "ampa", "a" },
+        { &namB, &voiceB, &colorNamB, &morphB, &scopeB, "ampb", "b" }
+    };
+    for (size_t i = 0; i < amps.size(); ++i)
+    {
+        auto& amp = amps[i];
+        const auto& [model, voice, colorModel, morph, scope, prefix, letter] = stages[i];
+        amp.model = model;
+        amp.voice = voice;
+        amp.colorModel = colorModel;
+        amp.morph = morph;
+        amp.scope = scope;
+        amp.parameter = pointersFor (prefix, letter);
+    }
+}
+
+void ZanthoRigAudioProcessor::resetMidiMap()
+{
+    for (auto& entry : ccToParameter)
+        entry = -1;
+    parameterToCc.fill (-1);
+    for (auto& value : pendingMidiValues)
+        value = 0.0f;
+    for (auto& flag : pendingMidiFlags)
+        flag = false;
 }
 
 ZanthoRigAudioProcessor::~ZanthoRigAudioProcessor()
@@ -100,17 +171,15 @@ void ZanthoRigAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
 {
     for (auto* stage : { &namA, &namB, &colorNamA, &colorNamB, &voiceA, &voiceB })
         stage->prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    morphA.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    morphB.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    prepareChain (sampleRate, maximumExpectedSamplesPerBlock);
 
     setLatencySamples (reportedLatencySamples);
 }
 
 void ZanthoRigAudioProcessor::releaseResources()
 {
-}
-
-void ZanthoRigAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
 }
 
 double ZanthoRigAudioProcessor::getTailLengthSeconds() const
@@ -161,19 +230,6 @@ void ZanthoRigAudioProcessor::changeProgramName (int, const juce::String&)
 {
 }
 
-void ZanthoRigAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void ZanthoRigAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
-        parameters.replaceState (juce::ValueTree::fromXml (*xml));
-}
-
 bool ZanthoRigAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     return zantho::isMonoOrStereoMatchedLayout (layouts);
@@ -210,6 +266,7 @@ void ZanthoRigAudioProcessor::timerCallback()
 
 void ZanthoRigAudioProcessor::onCallbackTimer()
 {
+    presetPedals.update (presetPrevious->load(), presetNext->load(), [this] (int direction) { stepPreset (direction); });
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -42,7 +42,7 @@ public:
     void prepare (double sampleRate, int blockSize);
 
     /** Audio thread: a different bank frees every slot (takes the slot lock in full). */
-    void selectBank (int bankNumber);
+    void selectBank (int number);
     /** Audio thread: a different size frees every slot (takes the slot lock in full). */
     void setModelSize (double size);
 
@@ -141,9 +141,11 @@ private:
     void scanPresetBank (const std::vector<EmbeddedModel>& captures);
     void scanMicGridBank (const std::vector<EmbeddedModel>& captures);
     void buildBanks();
+    const MorphBank& sectionSource (int source) const;
 
     void resetSlotsLocked() noexcept;
-    void afterSlotReset() noexcept;
+    /** Takes the slot lock in full and marks every slot free; models stay until the loader replaces them. */
+    void freeEverySlot() noexcept;
     void updateSlewLimits() noexcept;
 
     void neighboursAt (const Positions& p, int budget, NeighbourList& out, bool forLookAhead) noexcept;
@@ -152,14 +154,16 @@ private:
     void micGridNeighbours (float character, float gain, int maxCount, NeighbourList& out) noexcept;
     void addLookAhead (const Positions& p, int budget, NeighbourList& loadList, int room) noexcept;
     void lookAheadPositions (const Positions& p, int budget, NeighbourList& loadList, int room) noexcept;
-    void publishLoadList (const NeighbourList& loadList) noexcept;
+    void publishLoadList (const NeighbourList& loadList, bool unchanged) noexcept;
     void updateDisplay (const Positions& p, int retained) noexcept;
     bool isSlotReady (int capture) const noexcept;
     float targetWeightOf (int capture) const noexcept;
 
     void fadePath (float* samples, int count) noexcept;
     void loadPass();
-    bool installCapture (int slotIndex, int notedCapture, int capture, std::unique_ptr<nam::DSP> model, int generation);
+    /** Installs under the slot lock unless the slot was taken or every slot
+        was reset since the pass began; false leaves the model to the caller. */
+    bool installCapture (int slotIndex, int notedCapture, int capture, float levelGain, std::unique_ptr<nam::DSP> model, int generation);
     void evictUnlisted (const std::array<int, slotCount>& list, int listCount);
 
     std::array<MorphSlot, slotCount> slots;

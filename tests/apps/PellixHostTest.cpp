@@ -4,14 +4,8 @@
 
 namespace
 {
-struct DefaultText
-{
-    const char* name;
-    const char* text;
-};
-
 // Every parameter in index order, as a host shows it on a new instance.
-const DefaultText defaultTexts[] = {
+const testhost::ParameterText defaultTexts[] = {
     { "Position", "0.5000" },
     { "Mode", "Kingston" },
     { "Output", "0.0" },
@@ -210,25 +204,10 @@ const DefaultText defaultTexts[] = {
     { "Wah Override", "Off" },
 };
 
-class PellixHost : public ::testing::Test
+class PellixHost : public testhost::BuiltBundleTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (bundle.isDirectory()) << "not built: " << bundle.getFullPathName();
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0, int blockSize = 512)
-    {
-        juce::String error;
-        auto plugin = host.load (bundle, sampleRate, blockSize, error);
-        EXPECT_NE (plugin, nullptr) << error;
-        return plugin;
-    }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    testhost::PluginHost host;
-    juce::File bundle = testhost::findBuildArtefact ("Pellix.vst3");
+    PellixHost() : BuiltBundleTest ("Pellix.vst3") {}
 };
 } // namespace
 
@@ -250,6 +229,10 @@ TEST_F (PellixHost, ReportsBusesLatencyAndTail)
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     EXPECT_EQ (plugin->getName(), "Pellix");
+    // The latency is set when the plug-in is activated and reaches the host
+    // through its restart message, on the message thread.
+    for (int i = 0; i < 100 && plugin->getLatencySamples() != 15; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (plugin->getLatencySamples(), 15);
     EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds(), 12.0);
     EXPECT_TRUE (plugin->acceptsMidi());
@@ -258,15 +241,7 @@ TEST_F (PellixHost, ReportsBusesLatencyAndTail)
     EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
 
     plugin->releaseResources();
-    EXPECT_TRUE (testhost::setMainLayout (*plugin, juce::AudioChannelSet::mono()));
-    EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 1);
-    EXPECT_TRUE (testhost::setMainLayout (*plugin, juce::AudioChannelSet::stereo()));
-    EXPECT_FALSE (testhost::setMainLayout (*plugin, juce::AudioChannelSet::create5point1()));
-
-    juce::AudioProcessor::BusesLayout monoToStereo;
-    monoToStereo.inputBuses.add (juce::AudioChannelSet::mono());
-    monoToStereo.outputBuses.add (juce::AudioChannelSet::stereo());
-    EXPECT_FALSE (plugin->checkBusesLayoutSupported (monoToStereo));
+    testhost::expectMonoOrStereoMatchedLayouts (*plugin);
 }
 
 TEST_F (PellixHost, ShowsEveryParameterWithItsDefaultText)
@@ -274,16 +249,12 @@ TEST_F (PellixHost, ShowsEveryParameterWithItsDefaultText)
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     const auto& parameters = plugin->getParameters();
-    // The VST3 wrapper adds its own bypass after the rig's parameters.
-    ASSERT_EQ (parameters.size(), 197);
+    // The VST3 wrapper adds its own bypass after the rig's parameters, then
+    // the parameters that carry MIDI controllers into the plug-in.
+    ASSERT_GE (parameters.size(), 197);
     EXPECT_EQ (parameters[196]->getName (100), "Bypass");
-
-    for (int index = 0; index < 196; ++index)
-    {
-        SCOPED_TRACE (index);
-        EXPECT_EQ (parameters[index]->getName (100), juce::String (defaultTexts[index].name));
-        EXPECT_EQ (parameters[index]->getCurrentValueAsText(), juce::String (defaultTexts[index].text));
-    }
+    ASSERT_EQ ((int) std::size (defaultTexts), 196);
+    testhost::expectParameterTexts (*plugin, defaultTexts, 196);
 }
 
 TEST_F (PellixHost, ProcessesBlocksAtSeveralRatesAndSizes)

@@ -46,12 +46,54 @@ std::unique_ptr<juce::AudioPluginInstance> PluginHost::load (const juce::File& b
     return instance;
 }
 
+BuiltBundleTest::BuiltBundleTest (const juce::String& bundleName) : bundle (findBuildArtefact (bundleName)) {}
+
+void BuiltBundleTest::SetUp()
+{
+    ASSERT_TRUE (bundle.isDirectory()) << "not built: " << bundle.getFullPathName();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> BuiltBundleTest::load (double sampleRate, int blockSize)
+{
+    juce::String error;
+    auto plugin = host.load (bundle, sampleRate, blockSize, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+
 bool setMainLayout (juce::AudioPluginInstance& plugin, const juce::AudioChannelSet& channels)
 {
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (channels);
     layout.outputBuses.add (channels);
     return plugin.setBusesLayout (layout);
+}
+
+void expectParameterTexts (juce::AudioPluginInstance& plugin, const ParameterText* expected, int count)
+{
+    const auto& parameters = plugin.getParameters();
+    ASSERT_GE (parameters.size(), count);
+    for (int index = 0; index < count; ++index)
+    {
+        SCOPED_TRACE (index);
+        EXPECT_EQ (parameters[index]->getName (100), juce::String (expected[index].name));
+        EXPECT_EQ (parameters[index]->getCurrentValueAsText(), juce::String (expected[index].text));
+    }
+}
+
+void expectMonoOrStereoMatchedLayouts (juce::AudioPluginInstance& plugin)
+{
+    EXPECT_TRUE (setMainLayout (plugin, juce::AudioChannelSet::mono()));
+    EXPECT_EQ (plugin.getMainBusNumOutputChannels(), 1);
+    EXPECT_FALSE (setMainLayout (plugin, juce::AudioChannelSet::create5point1()));
+
+    juce::AudioProcessor::BusesLayout monoToStereo;
+    monoToStereo.inputBuses.add (juce::AudioChannelSet::mono());
+    monoToStereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    EXPECT_FALSE (plugin.checkBusesLayoutSupported (monoToStereo));
+
+    EXPECT_TRUE (setMainLayout (plugin, juce::AudioChannelSet::stereo()));
+    EXPECT_EQ (plugin.getMainBusNumOutputChannels(), 2);
 }
 
 float processSine (juce::AudioPluginInstance& plugin, int channels, int blockSize, int blocks)

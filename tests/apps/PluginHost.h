@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -29,6 +30,37 @@ private:
     juce::AudioPluginFormatManager formats;
     juce::VST3PluginFormat* vst3 = nullptr;
 };
+
+/** A test with the framework initialised and one built VST3 bundle to load;
+    each test fails at once when the bundle was not built. */
+class BuiltBundleTest : public ::testing::Test
+{
+protected:
+    explicit BuiltBundleTest (const juce::String& bundleName);
+
+    void SetUp() override;
+
+    /** A prepared instance; a null one also fails the test with the host's error. */
+    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0, int blockSize = 512);
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    PluginHost host;
+    juce::File bundle;
+};
+
+/** A parameter's name and the text a host shows for it. */
+struct ParameterText
+{
+    const char* name;
+    const char* text;
+};
+
+/** Expects the first parameters to be these, in this order, showing these texts. */
+void expectParameterTexts (juce::AudioPluginInstance& plugin, const ParameterText* expected, int count);
+
+/** Expects the family's bus-layout rule: mono or stereo, input equal to
+    output. Call it on a released instance; it leaves the buses stereo. */
+void expectMonoOrStereoMatchedLayouts (juce::AudioPluginInstance& plugin);
 
 /** Sets the main buses to the given channel set on both sides. */
 bool setMainLayout (juce::AudioPluginInstance& plugin, const juce::AudioChannelSet& channels);

@@ -116,7 +116,7 @@ TEST (ActivationsTest, NamesAndObjectsParse)
     EXPECT_EQ (get_activation (ActivationConfig()), nullptr);
 }
 
-TEST (ActivationsTest, BadSpecificationsThrowTheirMessages)
+TEST (ActivationsTest, BadEntriesThrowTheirMessages)
 {
     struct Case
     {

@@ -146,12 +146,6 @@ TEST (ContainerTest, ProcessAllocatesNothingAfterASwitch)
     auto model = nam::load_model_json (testsupport::containerModel ({ { 0.5, small }, { 1.0, large } }));
     model->reset (48000.0, 128);
     slimmable (*model).setSlimmableSize (0.0);
-    std::vector<float> block (128, 0.1f);
-    float* channel = block.data();
-
-    testsupport::AllocationCounter counter;
-    for (int i = 0; i < 50; ++i)
-        model->process (&channel, &channel, 128);
-    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_EQ (testsupport::allocationsWhileProcessing (*model, { 128 }, 50, 0.1f), 0u);
 }
 } // namespace

@@ -13,14 +13,6 @@ namespace
 {
 using nam::json;
 
-std::unique_ptr<nam::DSP> loadUnwarmed (const json& file, int maxBufferSize = 64)
-{
-    auto model = nam::load_model_json (file);
-    model->setPrewarmOnReset (false);
-    model->reset (48000.0, maxBufferSize);
-    return model;
-}
-
 TEST (ConvNetTest, TwoBlocksGiveTheHandComputedImpulseResponse)
 {
     // Block 0 (dilation 1): relu (0.5 x[t-1] + 2 x[t] + 0.1).
@@ -35,7 +27,7 @@ TEST (ConvNetTest, TwoBlocksGiveTheHandComputedImpulseResponse)
     for (const auto& split : std::vector<std::vector<int>> { { 7 }, { 1 }, { 4, 3 } })
     {
         SCOPED_TRACE (split.size());
-        auto model = loadUnwarmed (file, 8);
+        auto model = testsupport::loadUnwarmed (file, 8);
         const auto output = testsupport::processInBlocks (*model, testsupport::impulse (7), split);
         for (std::size_t t = 0; t < expected.size(); ++t)
             EXPECT_NEAR (output[t], expected[t], 1e-6f) << "sample " << t;
@@ -62,7 +54,7 @@ TEST (ConvNetTest, BatchNormIsFoldedIntoScaleAndOffset)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.expected);
-        auto model = loadUnwarmed (testsupport::convnetModel (shape, { 0.0f, 1.0f, c.mean, c.variance, c.weight, c.bias, c.epsilon, 1.0f, 0.0f }));
+        auto model = testsupport::loadUnwarmed (testsupport::convnetModel (shape, { 0.0f, 1.0f, c.mean, c.variance, c.weight, c.bias, c.epsilon, 1.0f, 0.0f }));
         EXPECT_NEAR (testsupport::processInBlocks (*model, { 0.8f }, { 1 })[0], c.expected, 1e-6f);
     }
 }
@@ -141,7 +133,7 @@ TEST (ConvNetTest, OutputDoesNotDependOnTheBlockSplit)
 
     // Two input channels: the second carries the first scaled by -0.5.
     auto run = [&] (const std::vector<int>& split) {
-        auto model = loadUnwarmed (file, 256);
+        auto model = testsupport::loadUnwarmed (file, 256);
         auto first = input;
         std::vector<float> second (input.size());
         std::size_t start = 0;
@@ -176,12 +168,6 @@ TEST (ConvNetTest, ProcessAllocatesNothingAfterReset)
     auto model = nam::load_model_json (testsupport::randomConvnetModel (shape, 3), false);
     model->setPrewarmOnReset (false);
     model->reset (48000.0, 128);
-    std::vector<float> block (128, 0.1f);
-    float* channel = block.data();
-
-    testsupport::AllocationCounter counter;
-    for (int i = 0; i < 300; ++i)
-        model->process (&channel, &channel, i % 2 == 0 ? 128 : 5);
-    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_EQ (testsupport::allocationsWhileProcessing (*model, { 128, 5 }, 300, 0.1f), 0u);
 }
 } // namespace

@@ -16,13 +16,6 @@ namespace
 using nam::json;
 using nam::linear::LinearImplementation;
 
-std::unique_ptr<nam::DSP> loadUnwarmed (const json& model, double rate = 48000.0, int maxBufferSize = 1024)
-{
-    auto dsp = nam::load_model_json (model);
-    dsp->reset (rate, maxBufferSize);
-    return dsp;
-}
-
 bool usesFft (nam::DSP& model)
 {
     return dynamic_cast<nam::Linear&> (model).usesFft();
@@ -33,7 +26,7 @@ TEST (LinearTest, ThreeTapImpulseGivesTheTapsPlusBiasInBothForms)
     for (const char* implementation : { "direct", "fft" })
     {
         SCOPED_TRACE (implementation);
-        auto model = loadUnwarmed (testsupport::linearModel ({ 0.5f, -0.25f, 0.125f }, 0.1f, implementation), 48000.0, 4);
+        auto model = testsupport::loadUnwarmed (testsupport::linearModel ({ 0.5f, -0.25f, 0.125f }, 0.1f, implementation), 4);
         const auto output = testsupport::processInBlocks (*model, testsupport::impulse (6), { 4 });
         const std::vector<float> expected { 0.6f, -0.15f, 0.225f, 0.1f, 0.1f, 0.1f };
         for (std::size_t t = 0; t < expected.size(); ++t)
@@ -109,13 +102,13 @@ TEST (LinearTest, FftFormMatchesDirectFormUnderEveryBlockSplit)
 
     for (const int receptiveField : { 257, 2049, 8193 })
     {
-        auto direct = loadUnwarmed (testsupport::randomLinearModel (receptiveField, 11, "direct"));
+        auto direct = testsupport::loadUnwarmed (testsupport::randomLinearModel (receptiveField, 11, "direct"), 1024);
         const auto expected = testsupport::processInBlocks (*direct, input, { 1024 });
 
         for (const auto& split : splits)
         {
             SCOPED_TRACE ("receptive field " + std::to_string (receptiveField) + ", first block " + std::to_string (split[0]));
-            auto fft = loadUnwarmed (testsupport::randomLinearModel (receptiveField, 11, "fft"));
+            auto fft = testsupport::loadUnwarmed (testsupport::randomLinearModel (receptiveField, 11, "fft"), 1024);
             const auto output = testsupport::processInBlocks (*fft, input, split);
             float worst = 0.0f;
             for (std::size_t t = 0; t < input.size(); ++t)
@@ -130,7 +123,7 @@ TEST (LinearTest, ResetStartsBothFormsFromSilence)
     for (const char* implementation : { "direct", "fft" })
     {
         SCOPED_TRACE (implementation);
-        auto model = loadUnwarmed (testsupport::randomLinearModel (600, 3, implementation), 48000.0, 256);
+        auto model = testsupport::loadUnwarmed (testsupport::randomLinearModel (600, 3, implementation), 256);
         testsupport::processInBlocks (*model, testsupport::randomWeights (5000, 9, 1.0f), { 256 });
 
         model->reset (48000.0, 256);
@@ -158,7 +151,7 @@ TEST (LinearTest, FiltersOnlyTheChannelsBothSidesHave)
             auto file = testsupport::linearModel ({ 0.0f, 2.0f }, std::nullopt, implementation);
             file["config"]["in_channels"] = c.inChannels;
             file["config"]["out_channels"] = c.outChannels;
-            auto model = loadUnwarmed (file, 48000.0, 4);
+            auto model = testsupport::loadUnwarmed (file, 4);
 
             std::vector<std::vector<float>> channels { { 1.0f, 3.0f, 0.0f, 0.0f }, { 5.0f, 5.0f, 5.0f, 5.0f } };
             float* pointers[] = { channels[0].data(), channels[1].data() };
@@ -190,14 +183,8 @@ TEST (LinearTest, ProcessAllocatesNothingAfterReset)
     for (const char* implementation : { "direct", "fft" })
     {
         SCOPED_TRACE (implementation);
-        auto model = loadUnwarmed (testsupport::randomLinearModel (2049, 2, implementation), 48000.0, 512);
-        std::vector<float> block (512, 0.25f);
-        float* channel = block.data();
-
-        testsupport::AllocationCounter counter;
-        for (int i = 0; i < 200; ++i)
-            model->process (&channel, &channel, i % 3 == 0 ? 512 : 37);
-        EXPECT_EQ (counter.count(), 0u);
+        auto model = testsupport::loadUnwarmed (testsupport::randomLinearModel (2049, 2, implementation), 512);
+        EXPECT_EQ (testsupport::allocationsWhileProcessing (*model, { 512, 37, 37 }, 200, 0.25f), 0u);
     }
 }
 } // namespace

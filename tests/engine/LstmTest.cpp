@@ -38,21 +38,13 @@ struct TinyLstm
     }
 };
 
-std::unique_ptr<nam::DSP> loadUnwarmed (const json& file, int maxBufferSize = 64)
-{
-    auto model = nam::load_model_json (file);
-    model->setPrewarmOnReset (false);
-    model->reset (48000.0, maxBufferSize);
-    return model;
-}
-
 TEST (LstmTest, ZeroWeightsHalveTheCellStateEverySample)
 {
     TinyLstm lstm;
     lstm.c0 = 0.8f;
     lstm.headWeight = 2.0f;
     lstm.headBias = 0.25f;
-    auto model = loadUnwarmed (lstm.file());
+    auto model = testsupport::loadUnwarmed (lstm.file());
 
     const auto output = testsupport::processInBlocks (*model, std::vector<float> (5, 1.0f), { 5 });
     float cell = 0.8f;
@@ -94,7 +86,7 @@ TEST (LstmTest, GatesAndWeightsFollowTheFileOrder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto model = loadUnwarmed (c.lstm.file());
+        auto model = testsupport::loadUnwarmed (c.lstm.file());
         const auto output = testsupport::processInBlocks (*model, { c.input }, { 1 });
         EXPECT_NEAR (output[0], c.expected, 1e-6f);
     }
@@ -167,8 +159,8 @@ TEST (LstmTest, StateCarriesAcrossBlocks)
     const auto file = testsupport::randomLstmModel ({ 2, 1, 5, 1 }, 8);
     const auto input = testsupport::randomWeights (64, 2, 1.0f);
 
-    auto whole = loadUnwarmed (file);
-    auto sampleBySample = loadUnwarmed (file);
+    auto whole = testsupport::loadUnwarmed (file);
+    auto sampleBySample = testsupport::loadUnwarmed (file);
     EXPECT_EQ (testsupport::processInBlocks (*whole, input, { 64 }), testsupport::processInBlocks (*sampleBySample, input, { 1 }));
 }
 
@@ -177,12 +169,6 @@ TEST (LstmTest, ProcessAllocatesNothingAfterReset)
     SKIP_WITHOUT_ALLOCATION_COUNTER();
     auto model = nam::load_model_json (testsupport::randomLstmModel ({ 2, 1, 16, 1 }, 3));
     model->reset (48000.0, 256);
-    std::vector<float> block (256, 0.1f);
-    float* channel = block.data();
-
-    testsupport::AllocationCounter counter;
-    for (int i = 0; i < 20; ++i)
-        model->process (&channel, &channel, 256);
-    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_EQ (testsupport::allocationsWhileProcessing (*model, { 256 }, 20, 0.1f), 0u);
 }
 } // namespace

@@ -1,11 +1,10 @@
 #include "engine/model_loader.h"
 
+#include "support/CerrCapture.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <sstream>
 #include <stdexcept>
 
 namespace
@@ -75,18 +74,6 @@ ProbeModel& asProbe (const std::unique_ptr<nam::DSP>& model)
         throw std::logic_error ("not a probe model");
     return *probe;
 }
-
-class CerrCapture
-{
-public:
-    CerrCapture() : previous (std::cerr.rdbuf (captured.rdbuf())) {}
-    ~CerrCapture() { std::cerr.rdbuf (previous); }
-    std::string text() const { return captured.str(); }
-
-private:
-    std::ostringstream captured;
-    std::streambuf* previous;
-};
 
 class ModelLoaderTest : public ::testing::Test
 {
@@ -273,7 +260,7 @@ TEST_F (ModelLoaderTest, PartiallySupportedVersionLoadsWithTheNoticeOncePerCheck
 {
     auto file = probeModelJson();
     file["version"] = "0.7.1";
-    const CerrCapture errors;
+    const testsupport::CerrCapture errors;
     const auto model = nam::load_model_file (folder.writeJson ("new.nam", file));
     EXPECT_NE (model, nullptr);
 

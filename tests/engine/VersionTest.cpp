@@ -1,27 +1,13 @@
 #include "engine/version.h"
 
+#include "support/CerrCapture.h"
+
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <sstream>
 #include <stdexcept>
 
 namespace
 {
-/** Collects what is written to std::cerr while it lives. */
-class CerrCapture
-{
-public:
-    CerrCapture() : previous (std::cerr.rdbuf (captured.rdbuf())) {}
-    ~CerrCapture() { std::cerr.rdbuf (previous); }
-
-    std::string text() const { return captured.str(); }
-
-private:
-    std::ostringstream captured;
-    std::streambuf* previous;
-};
-
 const std::string partialNotice (const std::string& version)
 {
     return "Model config is a partially-supported version " + version + ". Continuing with partial support.\n";
@@ -69,13 +55,13 @@ TEST (VersionTest, VerifyThrowsForUnsupportedAndWarnsForPartialSupport)
     for (const char* version : { "0.5.0", "0.7.0" })
     {
         SCOPED_TRACE (version);
-        const CerrCapture errors;
+        const testsupport::CerrCapture errors;
         EXPECT_NO_THROW (nam::verify_config_version (version));
         EXPECT_EQ (errors.text(), "");
     }
 
     {
-        const CerrCapture errors;
+        const testsupport::CerrCapture errors;
         EXPECT_NO_THROW (nam::verify_config_version ("0.7.1"));
         EXPECT_EQ (errors.text(), partialNotice ("0.7.1"));
     }

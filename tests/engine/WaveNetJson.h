@@ -6,7 +6,8 @@
 #include "engine/wavenet/config.h"
 #include "engine/wavenet/wavenet.h"
 
-#include <random>
+#include "support/ArchitectureModels.h"
+
 #include <vector>
 
 namespace wavenettest
@@ -28,11 +29,7 @@ inline json config_with (json array)
 
 inline json model (json config, std::vector<float> weights, std::optional<double> sampleRate = std::nullopt)
 {
-    json result { { "version", "0.5.4" }, { "architecture", "WaveNet" }, { "config", std::move (config) },
-                  { "weights", std::move (weights) } };
-    if (sampleRate)
-        result["sample_rate"] = *sampleRate;
-    return result;
+    return testsupport::makeModelFile ("WaveNet", std::move (config), std::move (weights), sampleRate);
 }
 
 /** The number of weights the config needs. */
@@ -42,13 +39,8 @@ inline size_t weight_count (const json& config)
     return (size_t) nam::wavenet::expected_weight_count (parsed.layer_array_params, parsed.head_params);
 }
 
-inline std::vector<float> random_weights (size_t count, unsigned seed, float range = 0.3f)
+inline std::vector<float> random_weights (size_t count, unsigned seed)
 {
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-range, range);
-    std::vector<float> weights (count);
-    for (auto& w : weights)
-        w = distribution (generator);
-    return weights;
+    return testsupport::randomWeights (count, seed, 0.3f);
 }
 } // namespace wavenettest

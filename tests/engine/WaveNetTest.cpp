@@ -333,6 +333,22 @@ TEST_F (RichWaveNetTest, ProcessAllocatesNothingAfterReset)
     EXPECT_EQ (counter.count(), 0u);
 }
 
+TEST_F (RichWaveNetTest, BlocksLongerThanAnnouncedAreRunInPieces)
+{
+    auto announced = make (64);
+    auto overrun = make (64);
+    const auto expected = render (*announced, signal, 64);
+    expect_near (render (*overrun, signal, 200), expected, 1e-5f);
+
+    const json config = rich_config();
+    auto neverReset = nam::load_model_json (model (config, random_weights (weight_count (config), 3)));
+    std::vector<float> input (8, 0.5f), output (8, 9.0f);
+    float* in = input.data();
+    float* out = output.data();
+    neverReset->process (&in, &out, 8);
+    EXPECT_EQ (output, std::vector<float> (8, 0.0f));
+}
+
 TEST_F (RichWaveNetTest, ZeroFramesWritesNothing)
 {
     auto dsp = make (64);

@@ -1,6 +1,7 @@
 #include "support/ModelRunner.h"
 
 #include "engine/model_loader.h"
+#include "support/AllocationCounter.h"
 
 #include <algorithm>
 #include <exception>
@@ -31,6 +32,26 @@ std::string loadError (const nlohmann::json& model)
         return e.what();
     }
     return "no error";
+}
+
+std::unique_ptr<nam::DSP> loadUnwarmed (const nlohmann::json& model, int maxBufferSize)
+{
+    auto dsp = nam::load_model_json (model);
+    dsp->setPrewarmOnReset (false);
+    dsp->reset (48000.0, maxBufferSize);
+    return dsp;
+}
+
+std::size_t allocationsWhileProcessing (nam::DSP& model, const std::vector<int>& blockSizes, int blocks, float level)
+{
+    const auto longest = *std::max_element (blockSizes.begin(), blockSizes.end());
+    std::vector<float> block ((std::size_t) longest, level);
+    float* channel = block.data();
+
+    const AllocationCounter counter;
+    for (int i = 0; i < blocks; ++i)
+        model.process (&channel, &channel, blockSizes[(std::size_t) i % blockSizes.size()]);
+    return counter.count();
 }
 
 std::vector<float> impulse (int length)

@@ -4,8 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <memory>
 #include <string>
-
 #include <vector>
 
 namespace testsupport
@@ -17,6 +18,14 @@ std::vector<float> processInBlocks (nam::DSP& model, std::vector<float> input, c
 /** The message of the exception that loading the model object throws, or
     "no error" when it loads. */
 std::string loadError (const nlohmann::json& model);
+
+/** Loads the model object and resets it for 48 kHz and blocks of up to
+    maxBufferSize, with no prewarm at the reset. */
+std::unique_ptr<nam::DSP> loadUnwarmed (const nlohmann::json& model, int maxBufferSize = 64);
+
+/** The heap allocations made while the model processes `blocks` blocks of a
+    constant level in place, their lengths cycling through blockSizes. */
+std::size_t allocationsWhileProcessing (nam::DSP& model, const std::vector<int>& blockSizes, int blocks, float level);
 
 /** A unit impulse followed by length - 1 zeros. */
 std::vector<float> impulse (int length);

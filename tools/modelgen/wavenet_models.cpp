@@ -1,5 +1,6 @@
 #include "tools/modelgen/wavenet_models.h"
 
+#include "engine/model_loader.h"
 #include "engine/wavenet/config.h"
 #include "engine/wavenet/wavenet.h"
 
@@ -11,8 +12,28 @@ namespace modelgen
 {
 namespace
 {
-// Small enough that a deep random model stays well inside full scale.
-constexpr float randomWeightRange = 0.2f;
+constexpr float randomWeightRange = 0.5f;
+constexpr float targetPeak = 0.5f;
+
+// The peak output of the model for a 220 Hz sine at half scale, one second at 48 kHz.
+float sine_peak (const json& model)
+{
+    auto dsp = nam::load_model_json (model);
+    dsp->reset (48000.0, 512);
+    std::vector<float> block (512), output (512);
+    float peak = 0.0f;
+    for (int start = 0; start < 48000; start += 512)
+    {
+        for (int t = 0; t < 512; ++t)
+            block[(size_t) t] = 0.5f * std::sin (2.0f * 3.14159265f * 220.0f * (float) (start + t) / 48000.0f);
+        float* in = block.data();
+        float* out = output.data();
+        dsp->process (&in, &out, 512);
+        for (float v : output)
+            peak = std::max (peak, std::abs (v));
+    }
+    return peak;
+}
 } // namespace
 
 std::vector<WaveNetArrayShape> standard_wavenet_shape (int channels, int kernelSize, std::vector<int> dilations)
@@ -68,6 +89,12 @@ json random_wavenet_model (const std::vector<WaveNetArrayShape>& arrays, unsigne
     const json config = wavenet_config (arrays);
     auto weights = random_weights (wavenet_weight_count (config), seed, randomWeightRange);
     weights.back() = 1.0f; // head scale
-    return wavenet_model (config, std::move (weights), sampleRate);
+    json model = wavenet_model (config, weights, sampleRate);
+
+    // The head scale multiplies the output, so it sets a usable level.
+    const float peak = sine_peak (model);
+    if (peak > 0.0f && std::isfinite (peak))
+        model["weights"].back() = targetPeak / peak;
+    return model;
 }
 } // namespace modelgen

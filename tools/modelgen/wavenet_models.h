@@ -34,7 +34,8 @@ size_t wavenet_weight_count (const json& config);
 /** A WaveNet model with the given weights (checked against the shape). */
 json wavenet_model (const json& config, std::vector<float> weights, std::optional<double> sampleRate = std::nullopt);
 
-/** A WaveNet model of the given shape with seeded random weights. */
+/** A WaveNet model of the given shape with seeded random weights; its head
+    scale brings a half-scale 220 Hz sine out at a peak of 0.5. */
 json random_wavenet_model (const std::vector<WaveNetArrayShape>& arrays, unsigned seed,
                            std::optional<double> sampleRate = std::nullopt);
 } // namespace modelgen

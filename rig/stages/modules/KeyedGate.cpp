@@ -48,15 +48,8 @@ void KeyedGate::prepare (double newSampleRate)
     openTimeLimit = std::max ((int) (0.8f * sampleRate), 1);
     floor = minusNinetyDb;
 
-    gain = floor;
     releaseCoefficient = softReleaseFast;
-    state = closed;
-    holdCounter = 0;
-    openCounter = 0;
-    meanSquare = 0.0f;
-    peak = 0.0f;
-    keyLowPass[0] = keyLowPass[1] = 0.0f;
-    reduction.store (0.0f, std::memory_order_relaxed);
+    closeAt (floor);
 }
 
 void KeyedGate::setKeyFrequency (float hz) noexcept
@@ -101,7 +94,12 @@ void KeyedGate::process (float* const* channels, int numChannels, int numSamples
 
 void KeyedGate::switchOff() noexcept
 {
-    gain = 1.0f;
+    closeAt (1.0f);
+}
+
+void KeyedGate::closeAt (float newGain) noexcept
+{
+    gain = newGain;
     state = closed;
     holdCounter = 0;
     openCounter = 0;

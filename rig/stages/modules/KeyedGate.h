@@ -49,6 +49,9 @@ private:
     };
 
     void switchOff() noexcept;
+    /** Closes the gate with this gain, its detectors and key filter at rest
+        and no reduction shown. */
+    void closeAt (float newGain) noexcept;
     float keyLevel (float* const* channels, int keyedChannels, int index) noexcept;
     float levelDb() const noexcept;
     Targets targetsFor (float levelDb, float thresholdDb, bool hard) const noexcept;

@@ -1,5 +1,7 @@
 #include "plugins/common/EffectPluginProcessor.h"
 
+#include "plugins/common/StateChunk.h"
+
 #include <gtest/gtest.h>
 
 #include <xmmintrin.h>
@@ -54,15 +56,6 @@ juce::MemoryBlock chunkOf (TestEffect& fx)
     return block;
 }
 
-juce::MemoryBlock chunkWithText (const juce::String& xmlText, juce::uint32 lengthField)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) lengthField);
-    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
 } // namespace
 
 TEST (EffectPluginProcessorTest, ChunkIsMagicLengthOneLineOfXmlAndAZero)
@@ -117,18 +110,18 @@ TEST (EffectPluginProcessorTest, BrokenChunksChangeNothing)
         const char* name;
         juce::MemoryBlock chunk;
     };
-    auto wrongMagic = chunkWithText (good, goodLength);
+    auto wrongMagic = testchunk::make (good, goodLength);
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
-    auto eightBytes = chunkWithText (good, goodLength);
+    auto eightBytes = testchunk::make (good, goodLength);
     eightBytes.setSize (8);
 
     const Case cases[] = {
         { "eight bytes", eightBytes },
         { "wrong magic", wrongMagic },
-        { "zero length", chunkWithText (good, 0) },
-        { "top bit set", chunkWithText (good, 0x80000000u | goodLength) },
-        { "wrong root", chunkWithText ("<OTHER><PARAM id=\"fx_level\" value=\"5\"/></OTHER>", 48) },
-        { "not xml", chunkWithText ("garbage", 7) },
+        { "zero length", testchunk::make (good, 0) },
+        { "top bit set", testchunk::make (good, 0x80000000u | goodLength) },
+        { "wrong root", testchunk::make ("<OTHER><PARAM id=\"fx_level\" value=\"5\"/></OTHER>", 48) },
+        { "not xml", testchunk::make ("garbage", 7) },
     };
 
     for (const auto& c : cases)
@@ -146,7 +139,7 @@ TEST (EffectPluginProcessorTest, BrokenChunksChangeNothing)
 TEST (EffectPluginProcessorTest, LengthBeyondTheDataReadsToTheEnd)
 {
     const juce::String text ("<PARAMETERS><PARAM id=\"fx_level\" value=\"5\"/></PARAMETERS>");
-    const auto chunk = chunkWithText (text, 100000);
+    const auto chunk = testchunk::make (text, 100000);
     TestEffect fx;
     fx.setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_FLOAT_EQ (plain (fx, "fx_level"), 5.0f);
@@ -159,14 +152,14 @@ TEST (EffectPluginProcessorTest, EmptyOrForeignStateResetsMissingParametersToDef
 
     TestEffect fx;
     setPlain (fx, "fx_on", 0.0f);
-    auto chunk = chunkWithText (rigState, (juce::uint32) rigState.getNumBytesAsUTF8());
+    auto chunk = testchunk::make (rigState, (juce::uint32) rigState.getNumBytesAsUTF8());
     fx.setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_FLOAT_EQ (plain (fx, "fx_level"), 24.0f) << "clamped to the range";
     EXPECT_EQ (plain (fx, "fx_on"), 1.0f);
     EXPECT_EQ ((int) fx.parameters.state.getProperty ("sv"), 62);
 
     setPlain (fx, "fx_on", 0.0f);
-    chunk = chunkWithText (empty, (juce::uint32) empty.getNumBytesAsUTF8());
+    chunk = testchunk::make (empty, (juce::uint32) empty.getNumBytesAsUTF8());
     fx.setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_EQ (plain (fx, "fx_on"), 1.0f);
     EXPECT_EQ (plain (fx, "fx_level"), 0.0f);

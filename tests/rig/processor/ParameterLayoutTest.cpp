@@ -361,3 +361,18 @@ TEST_F (ParameterLayout, ShownTextTypedBackKeepsTheValue)
         EXPECT_NEAR (p.convertFrom0to1 (typedBack), c.plainValue, 0.006f * (p.getNormalisableRange().end - p.getNormalisableRange().start));
     }
 }
+
+// Every parameter's text reads back to itself, so no conversion lacks its inverse.
+TEST_F (ParameterLayout, EveryParameterReadsItsOwnTextBack)
+{
+    for (auto* p : list)
+    {
+        for (int step = 0; step <= 20; ++step)
+        {
+            const auto normalised = (float) step / 20.0f;
+            const auto text = p->getText (normalised, 0);
+            SCOPED_TRACE (p->getName (100) + " \"" + text + "\"");
+            EXPECT_EQ (p->getText (p->getValueForText (text), 0), text);
+        }
+    }
+}

@@ -79,8 +79,8 @@ TEST_F (LookAndFeelTest, RotaryDrawsArcAndGlowOnlyPastTheStart)
 TEST_F (LookAndFeelTest, RotaryBodyHubAndDisabledLook)
 {
     const auto enabled = drawKnob (0.5f);
-    const auto top = enabled.getPixelAt (60, 60 - 30);
-    const auto bottom = enabled.getPixelAt (60, 60 + 30);
+    const auto top = enabled.getPixelAt (45, 35);
+    const auto bottom = enabled.getPixelAt (45, 85);
     EXPECT_GT (top.getBrightness(), bottom.getBrightness()) << "gradient body";
     EXPECT_TRUE (near (enabled.getPixelAt (60, 60), Palette::purpleLight));
 
