@@ -1,15 +1,16 @@
 #include "rig/processor/ZanthoRigAudioProcessor.h"
+#include "rig/processor/ParameterSnapshot.h"
 #include "rig/processor/SettingsRoot.h"
+#include "rig/processor/StateParameterSets.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
 const juce::Identifier rootTag { "ZanthoGruntoGlobal" };
 
-// Kept across state and preset loads while "wah_override" is on, so stored too.
-const char* const wahOverrideIds[] = { "wahon", "position", "mode", "output", "invert", "wahroute",
-                                       "wahlow", "wahhigh", "wahreso", "wahgrit", "wahtaper" };
-
-juce::String wahOverrideAttribute (const char* id)
+juce::String wahOverrideAttribute (const juce::String& id)
 {
     return juce::String ("wahov_") + id;
 }
@@ -31,7 +32,7 @@ void ZanthoRigAudioProcessor::saveGlobalSettings()
     root.setAttribute ("wah_override", (double) wahOverride->load());
 
     if (wahOverride->load() > 0.5f)
-        for (auto* id : wahOverrideIds)
+        for (const auto& id : zantho::wahOverrideParameterIds())
             root.setAttribute (wahOverrideAttribute (id), (double) parameters.getRawParameterValue (id)->load());
 
     const auto file = getGlobalSettingsFile();
@@ -54,7 +55,7 @@ void ZanthoRigAudioProcessor::loadGlobalSettings()
         setParameterFromAttribute (*root, id, id);
 
     if (wahOverride->load() > 0.5f)
-        for (auto* id : wahOverrideIds)
+        for (const auto& id : zantho::wahOverrideParameterIds())
             setParameterFromAttribute (*root, wahOverrideAttribute (id), id);
 }
 
@@ -66,7 +67,9 @@ void ZanthoRigAudioProcessor::setParameterFromAttribute (const juce::XmlElement&
     if (parameter == nullptr || ! element.hasAttribute (attributeName))
         return;
 
+    // Clamped while still a double: a huge number would become infinite as a float.
+    const auto value = element.getDoubleAttribute (attributeName);
     const auto& range = parameter->getNormalisableRange();
-    const auto value = range.snapToLegalValue ((float) element.getDoubleAttribute (attributeName));
-    parameter->setValueNotifyingHost (range.convertTo0to1 (value));
+    if (std::isfinite (value))
+        zantho::ParameterSnapshot::setPlainValue (*parameter, (float) std::clamp (value, (double) range.start, (double) range.end));
 }

@@ -7,6 +7,12 @@ namespace
 constexpr juce::uint32 blockMagic = 0x21324356; // "VC2!" read as little-endian
 constexpr int blockHeaderBytes = 8;
 
+bool closesRootElement (const juce::String& text, const juce::XmlElement& root)
+{
+    const auto end = text.trimEnd();
+    return end.endsWith ("</" + root.getTagName() + ">") || (root.getNumChildElements() == 0 && end.endsWith ("/>"));
+}
+
 juce::ValueTree treeOfType (const juce::XmlElement& element, const juce::Identifier& type)
 {
     auto parsed = juce::ValueTree::fromXml (element);
@@ -24,7 +30,13 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
     if (text.getNumBytesAsUTF8() > (size_t) maximumTextBytes || text.containsIgnoreCase ("<!DOCTYPE")
         || text.containsIgnoreCase ("<!ENTITY"))
         return nullptr;
-    return juce::XmlDocument (text).getDocumentElement();
+    juce::XmlDocument document (text);
+    auto element = document.getDocumentElement();
+    // The parser is lenient: it reports no error for a truncated document, so
+    // the root element must be closed as well.
+    if (element == nullptr || document.getLastParseError().isNotEmpty() || ! closesRootElement (text, *element))
+        return nullptr;
+    return element;
 }
 
 juce::ValueTree readStateBlock (const void* data, int sizeInBytes, const juce::Identifier& type)

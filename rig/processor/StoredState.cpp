@@ -183,6 +183,14 @@ juce::ValueTree sanitisedCopy (const juce::ValueTree& tree, juce::AudioProcessor
                 child.setProperty ("value", clamped, nullptr);
         }
     }
+
+    // The framework would reset a parameter without a child to its default.
+    for (auto* parameter : parameters.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (! findParam (copy, ranged->getParameterID()).isValid())
+                copy.appendChild (juce::ValueTree (paramType, { { "id", ranged->getParameterID() },
+                                                                { "value", ParameterSnapshot::plainValue (*ranged) } }),
+                                  nullptr);
     return copy;
 }
 

@@ -16,8 +16,9 @@ namespace StoredState
 constexpr int currentVersion = 62;
 
 /** A deep copy in which every "PARAM" value that is not a finite number is
-    removed (its parameter keeps its value) and every value of a known
-    parameter is clamped into its range. */
+    removed and every value of a known parameter is clamped into its range;
+    each parameter without a usable child gets one holding its current
+    value, so applying the copy leaves it as it is. */
 juce::ValueTree sanitisedCopy (const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
 
 /** What the migrations read from the tree before it is applied. */

@@ -9,11 +9,11 @@ constexpr int reportedLatencySamples = 15;
 constexpr int saveDelayMs = 400;
 
 // Changes of these reach the global settings file through the save timer.
-const char* const installationParameterIds[] = { "pedallow", "pedalhigh", "scope_on", "lvl_raw", "engine", "wah_override" };
+const char* const globalSettingsParameterIds[] = { "pedallow", "pedalhigh", "scope_on", "lvl_raw", "engine", "wah_override" };
 
-bool isInstallationParameter (const juce::String& parameterID)
+bool isGlobalSettingsParameter (const juce::String& parameterID)
 {
-    return std::any_of (std::begin (installationParameterIds), std::end (installationParameterIds),
+    return std::any_of (std::begin (globalSettingsParameterIds), std::end (globalSettingsParameterIds),
                         [&] (const char* id) { return parameterID == id; });
 }
 } // namespace
@@ -68,7 +68,7 @@ ZanthoRigAudioProcessor::ZanthoRigAudioProcessor()
     loadGlobalSettings();
 
     // Added only now, so reading the settings schedules no save.
-    for (auto* id : installationParameterIds)
+    for (auto* id : globalSettingsParameterIds)
         parameters.addParameterListener (id, this);
 
     pruneFactoryOverrides();
@@ -152,7 +152,7 @@ ZanthoRigAudioProcessor::~ZanthoRigAudioProcessor()
     callbackTimer.stopTimer();
 
     parameters.removeParameterListener ("tuner_on", this);
-    for (auto* id : installationParameterIds)
+    for (auto* id : globalSettingsParameterIds)
         parameters.removeParameterListener (id, this);
 
     cancelPendingUpdate();
@@ -244,7 +244,7 @@ void ZanthoRigAudioProcessor::parameterChanged (const juce::String& parameterID,
 {
     if (parameterID == "tuner_on")
         tunerEnabled = newValue > 0.5f;
-    else if (isInstallationParameter (parameterID))
+    else if (isGlobalSettingsParameter (parameterID))
         globalsDirty = true;
     else
         return;

@@ -36,7 +36,6 @@ public:
     };
 
     static constexpr int midiMapSize = 320;
-    static constexpr int stateVersion = 62;
 
     ZanthoRigAudioProcessor();
     ~ZanthoRigAudioProcessor() override;
@@ -202,7 +201,7 @@ private:
     void runEngine (AmpPath& amp, int numSamples) noexcept;
     void applyAmpGain (AmpPath& amp, int numSamples) noexcept;
     void applySwitchFade (AmpPath& amp, bool keepsBus, int numSamples) noexcept;
-    void pushScopeLevels() noexcept;
+    void pushScopeLevels (int numSamples) noexcept;
     void mixAmps (float* const* channels, int numChannels, int numSamples) noexcept;
     void applyOutputGain (float* const* channels, int numChannels, int numSamples) noexcept;
 

@@ -197,7 +197,7 @@ void ZanthoRigAudioProcessor::processSlice (float* const* channels, int numChann
             runEngine (amp, numSamples);
         applySwitchFade (amps[0], true, numSamples);
         applySwitchFade (amps[1], amps[1].ready || isOn (amps[1].parameter.colorOn), numSamples);
-        pushScopeLevels();
+        pushScopeLevels (numSamples);
 
         const auto w = amps[0].on && amps[1].on ? bothAmpsFactor : 1.0f;
         for (auto& amp : amps)
@@ -449,13 +449,13 @@ void ZanthoRigAudioProcessor::applySwitchFade (AmpPath& amp, bool keepsBus, int 
     }
 }
 
-void ZanthoRigAudioProcessor::pushScopeLevels() noexcept
+void ZanthoRigAudioProcessor::pushScopeLevels (int numSamples) noexcept
 {
     if (! isOn (scopeOn))
         return;
     for (auto& amp : amps)
         if (amp.ready)
-            amp.scope->pushBlock (amp.bus, preparedBlockSize > 0 ? std::min ((int) monoBus.size(), preparedBlockSize) : 0);
+            amp.scope->pushBlock (amp.bus, numSamples);
     scopeA.updateLevels();
     scopeB.updateLevels();
 }

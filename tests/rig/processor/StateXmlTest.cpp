@@ -35,6 +35,7 @@ TEST (StateXml, ReadsOnlyWellFormedStateBlocks)
         { "zero length", block ("VC2!", 0, good), false },
         { "negative length", block ("VC2!", -5, good), false },
         { "truncated text", block ("VC2!", 20, good), false },
+        { "truncated after a child", block ("VC2!", goodLength - 13, good), false },
         { "not XML", block ("VC2!", 9, "PARAMETERS"), false },
         { "other root", block ("VC2!", 12, "<NOT_PARAMS/>"), false },
         { "root in other case", block ("VC2!", 14, "<parameters/>"), false },

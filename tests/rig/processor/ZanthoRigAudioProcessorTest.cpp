@@ -68,7 +68,7 @@ TEST_F (RigProcessor, DescribesItselfToHosts)
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.getProgramName (0), juce::String());
-    EXPECT_EQ (processor.getCurrentPresetName(), juce::String());
+    EXPECT_EQ (processor.getCurrentPresetName(), "Default") << "a new processor starts from the Default preset";
 
     ASSERT_EQ (processor.getBusCount (true), 1);
     ASSERT_EQ (processor.getBusCount (false), 1);
@@ -213,6 +213,8 @@ TEST_F (RigProcessor, ReadsSettingsDefensively)
         { "not XML", "engine=0", 2.0f, 300.0f },
         { "value out of range", "<ZanthoGruntoGlobal engine=\"9\"/>", 3.0f, 300.0f },
         { "not a number", "<ZanthoGruntoGlobal engine=\"abc\"/>", 0.0f, 300.0f },
+        { "not finite", "<ZanthoGruntoGlobal engine=\"nan\" wah_override=\"1\" wahov_wahlow=\"inf\"/>", 2.0f, 300.0f },
+        { "huge", "<ZanthoGruntoGlobal wah_override=\"1\" wahov_wahlow=\"1e300\"/>", 2.0f, 1500.0f },
         { "wah set ignored without override", "<ZanthoGruntoGlobal wah_override=\"0\" wahov_wahlow=\"500\"/>", 2.0f, 300.0f },
         { "wah set restored with override", "<ZanthoGruntoGlobal wah_override=\"1\" wahov_wahlow=\"500\"/>", 2.0f, 500.0f },
     };
