@@ -47,7 +47,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout ZanthoRigAudioProcessor::cre
                                           "Juice Box", "Dungeon Master", "Lava Lamp", "Tape Worm", "Mullet" };
     auto colorVoicesOrModel = colorVoices;
     colorVoicesOrModel.add ("Load NAM");
-    const juce::StringArray tempoDivisions { "1/1", "1/2", "1/4", "1/4.", "1/4T", "1/8", "1/8.", "1/8T", "1/16", "1/16T" };
+    const auto tempoDivisions = tempoDivisionChoices();
     const juce::StringArray ampQualities { "2", "3", "4", "5", "6", "7", "8" };
 
     Layout layout;
