@@ -226,11 +226,12 @@ void KeyedGate::step (float level, float thresholdDb, Targets targets, bool hard
 
 void KeyedGate::snapToZero() noexcept
 {
-    if (meanSquare < 1.0e-24f)
+    // A non-finite input sample would otherwise stick in the detector and hold the gate shut.
+    if (! std::isfinite (meanSquare) || meanSquare < 1.0e-24f)
         meanSquare = 0.0f;
-    if (peak < 1.0e-12f)
+    if (! std::isfinite (peak) || peak < 1.0e-12f)
         peak = 0.0f;
     for (auto& lowPass : keyLowPass)
-        if (std::abs (lowPass) < 1.0e-12f)
+        if (! std::isfinite (lowPass) || std::abs (lowPass) < 1.0e-12f)
             lowPass = 0.0f;
 }

@@ -64,6 +64,9 @@ void ScopeAnalyser::updateLevels() noexcept
     for (size_t k = 0; k < (size_t) numBands; ++k)
     {
         auto& b = bands[k];
+        // A non-finite sample would otherwise stay in the filter and blank the band for good.
+        if (! std::isfinite (b.low) || ! std::isfinite (b.band) || ! std::isfinite (b.energy))
+            b.low = b.band = b.energy = 0.0;
         const double rms = std::sqrt (b.energy / (double) sampleCount);
         const auto level = (float) juce::jlimit (0.0, 1.0, (20.0 * std::log10 (rms + 1.0e-9) + 66.0) / 60.0);
         shown[k] += (level - shown[k]) * (level > shown[k] ? riseShare : fallShare);

@@ -333,3 +333,18 @@ TEST_F (KeyedGateTest, KeyHighPassIgnoresLowRumble)
         EXPECT_EQ (maxGainOver (gains, 0) == 1.0f, c.opens);
     }
 }
+
+TEST_F (KeyedGateTest, NonFiniteInputDoesNotHoldTheGateShut)
+{
+    for (const float bad : { std::nanf (""), INFINITY, -INFINITY })
+    {
+        SCOPED_TRACE (bad);
+        gate.prepare (rate);
+        float sample = bad;
+        float* channel = &sample;
+        gate.process (&channel, 1, 1, thresholdDb, true);
+
+        const auto gains = gainTrace (gate, nyquist (0.5f, 100), thresholdDb, true);
+        EXPECT_FLOAT_EQ (gains.back(), 1.0f) << "a loud signal opens the gate after the bad sample";
+    }
+}

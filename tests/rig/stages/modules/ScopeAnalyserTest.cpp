@@ -150,3 +150,23 @@ TEST (ScopeAnalyserTest, PrepareClearsTheLevels)
         EXPECT_EQ (scope.getLevel (k), 0.0f);
     EXPECT_NEAR (scope.getBandFrequency (11), 8000.0, 0.05) << "rate 0 counts as 48 kHz";
 }
+
+TEST (ScopeAnalyserTest, RecoversFromANonFiniteSample)
+{
+    for (const float bad : { std::nanf (""), INFINITY })
+    {
+        SCOPED_TRACE (bad);
+        ScopeAnalyser scope;
+        scope.prepare (48000.0);
+        const auto block = sine (0.1, 60.0, 48000.0, 4800);
+        settle (scope, block);
+
+        scope.pushBlock (&bad, 1);
+        scope.updateLevels();
+        settle (scope, block);
+
+        for (int k = 0; k < ScopeAnalyser::numBands; ++k)
+            EXPECT_TRUE (std::isfinite (scope.getLevel (k))) << "band " << k;
+        EXPECT_NEAR (scope.getLevel (0), centreLevel (0.1), 0.02f);
+    }
+}
