@@ -52,14 +52,7 @@ juce::MemoryBlock hostStateWithComponentChunk (const juce::MemoryBlock& chunk)
 
 TEST_F (ClampoHost, DeclaresItselfInTheFactory)
 {
-    juce::String error;
-    const auto description = host.describe (bundle, error);
-    ASSERT_TRUE (error.isEmpty()) << error;
-    EXPECT_EQ (description.name, "Zantho Clampo");
-    EXPECT_EQ (description.manufacturerName, "Tarnwick");
-    EXPECT_EQ (description.version, "0.1.1");
-    EXPECT_EQ (description.category, "Fx|Dynamics");
-    EXPECT_FALSE (description.isInstrument);
+    testhost::expectFactoryEntry (host, bundle, { "Zantho Clampo", "0.1.1", "Fx|Dynamics" });
 }
 
 TEST_F (ClampoHost, ReportsBusesTailAndLayouts)

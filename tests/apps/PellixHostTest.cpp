@@ -213,15 +213,7 @@ protected:
 
 TEST_F (PellixHost, DeclaresItselfInTheFactory)
 {
-    juce::String error;
-    const auto description = host.describe (bundle, error);
-    ASSERT_TRUE (error.isEmpty()) << error;
-    EXPECT_EQ (description.name, "Pellix");
-    EXPECT_EQ (description.manufacturerName, "Tarnwick");
-    EXPECT_EQ (description.version, "0.97.1");
-    EXPECT_EQ (description.category, "Fx|Distortion");
-    EXPECT_EQ (description.pluginFormatName, "VST3");
-    EXPECT_FALSE (description.isInstrument);
+    testhost::expectFactoryEntry (host, bundle, { "Pellix", "0.97.1", "Fx|Distortion" });
 }
 
 TEST_F (PellixHost, ReportsBusesLatencyAndTail)

@@ -81,6 +81,19 @@ void expectParameterTexts (juce::AudioPluginInstance& plugin, const ParameterTex
     }
 }
 
+void expectFactoryEntry (PluginHost& host, const juce::File& bundle, const FactoryEntry& expected)
+{
+    juce::String error;
+    const auto description = host.describe (bundle, error);
+    ASSERT_TRUE (error.isEmpty()) << error;
+    EXPECT_EQ (description.name, expected.name);
+    EXPECT_EQ (description.manufacturerName, "Tarnwick");
+    EXPECT_EQ (description.version, expected.version);
+    EXPECT_EQ (description.category, expected.category);
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_FALSE (description.isInstrument);
+}
+
 void expectMonoOrStereoMatchedLayouts (juce::AudioPluginInstance& plugin)
 {
     EXPECT_TRUE (setMainLayout (plugin, juce::AudioChannelSet::mono()));

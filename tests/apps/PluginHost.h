@@ -48,6 +48,17 @@ protected:
     juce::File bundle;
 };
 
+/** What a bundle's factory declares of its plug-in class. */
+struct FactoryEntry
+{
+    const char* name;
+    const char* version;
+    const char* category;
+};
+
+/** Expects the bundle's first class to be this VST3 effect of the family's vendor. */
+void expectFactoryEntry (PluginHost& host, const juce::File& bundle, const FactoryEntry& expected);
+
 /** A parameter's name and the text a host shows for it. */
 struct ParameterText
 {
