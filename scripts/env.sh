@@ -15,6 +15,13 @@ start_dummy_jack() {
     jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/tmp/jackd-$$.log 2>&1 &
     jack_pid=$!
     timeout 10 jack_wait -w -s "$JACK_DEFAULT_SERVER" >/dev/null 2>&1 || true
+    # Clients may connect before the driver has registered its ports; a
+    # program scanning in that gap would open without audio inputs.
+    local tries
+    for tries in $(seq 100); do
+        [ "$(jack_lsp -s "$JACK_DEFAULT_SERVER" 2>/dev/null | grep -c '^system:')" -ge 4 ] && break
+        sleep 0.1
+    done
 }
 
 stop_dummy_jack() {

@@ -6,7 +6,9 @@
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -29,17 +31,31 @@ public:
 
     int countPorts (const char* namePattern, unsigned long flags) const
     {
-        const char** ports = jack_get_ports (client, namePattern, JACK_DEFAULT_AUDIO_TYPE, flags);
-        if (ports == nullptr)
-            return 0;
-        int count = 0;
-        while (ports[count] != nullptr)
-            ++count;
-        jack_free (ports);
-        return count;
+        return (int) portNames (namePattern, flags).size();
+    }
+
+    /** Every port of the server, for the failure message. */
+    std::string describePorts() const
+    {
+        std::string text;
+        for (const auto& name : portNames (nullptr, 0))
+            text += "\n  " + name;
+        return text.empty() ? " none" : text;
     }
 
 private:
+    std::vector<std::string> portNames (const char* namePattern, unsigned long flags) const
+    {
+        std::vector<std::string> names;
+        if (const char** ports = jack_get_ports (client, namePattern, JACK_DEFAULT_AUDIO_TYPE, flags))
+        {
+            for (int i = 0; ports[i] != nullptr; ++i)
+                names.emplace_back (ports[i]);
+            jack_free (ports);
+        }
+        return names;
+    }
+
     jack_client_t* client;
 };
 
@@ -110,13 +126,24 @@ TEST (Standalone, RunsUnderJackAndQuitsCleanly)
                                   .getChildFile ("Zantho/Zantho Grunto/global.settings");
     settingsFile.deleteFile();
 
+    // A program that scans the server before its driver has registered every
+    // port opens without them.
+    for (int i = 0; i < 100 && jack.countPorts ("^system:", 0) < 4; ++i)
+        std::this_thread::sleep_for (50ms);
+    ASSERT_GE (jack.countPorts ("^system:", 0), 4) << "the dummy server has its ports:" << jack.describePorts();
+
     ChildProgram child (program);
     ASSERT_TRUE (child.isRunning());
 
-    for (int i = 0; i < 300 && child.isRunning() && jack.countPorts (rigPorts, JackPortIsOutput) == 0; ++i)
+    // The device may be opened more than once while the program starts, so
+    // wait for the whole stereo pair in both directions.
+    const auto hasStereoPorts = [&] {
+        return jack.countPorts (rigPorts, JackPortIsOutput) == 2 && jack.countPorts (rigPorts, JackPortIsInput) == 2;
+    };
+    for (int i = 0; i < 300 && child.isRunning() && ! hasStereoPorts(); ++i)
         std::this_thread::sleep_for (50ms);
-    EXPECT_EQ (jack.countPorts (rigPorts, JackPortIsOutput), 2) << "the rig's stereo output is registered with JACK";
-    EXPECT_EQ (jack.countPorts (rigPorts, JackPortIsInput), 2) << "the rig's stereo input is registered with JACK";
+    EXPECT_TRUE (hasStereoPorts()) << "the rig's stereo input and output are registered with JACK; the server has:"
+                                   << jack.describePorts();
 
     std::this_thread::sleep_for (3s);
     ASSERT_TRUE (child.isRunning()) << "the program kept running with audio flowing";
