@@ -264,11 +264,6 @@ void ZanthoRigAudioProcessor::timerCallback()
     saveGlobalSettings();
 }
 
-void ZanthoRigAudioProcessor::onCallbackTimer()
-{
-    presetPedals.update (presetPrevious->load(), presetNext->load(), [this] (int direction) { stepPreset (direction); });
-}
-
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new ZanthoRigAudioProcessor();

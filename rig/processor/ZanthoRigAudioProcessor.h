@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rig/processor/MidiInputRescan.h"
 #include "rig/processor/OutputLimiter.h"
 #include "rig/processor/PresetPedals.h"
 #include "rig/stages/MorphNamStage.h"
@@ -122,6 +123,16 @@ public:
     std::atomic<int> midiLearnTarget { -1 };
     std::atomic<int> midiLearnedCc { -1 };
 
+    /** The position of the parameter with exactly this identifier, or -1. */
+    int findParameterIndex (const juce::String& parameterID) const;
+    /** Derives ccToParameter from parameterToCc; a later index wins a shared controller. */
+    void rebuildCcMap();
+
+    /** The standalone main window's place, kept in the global settings. */
+    juce::Rectangle<int> windowBounds;
+    /** The folders the editor's choosers last opened in. */
+    juce::String lastIrFolder, lastSkinFolder, lastPresetFolder;
+
 private:
     enum class Engine { morph, builtIn, loaded };
 
@@ -176,7 +187,14 @@ private:
     void setUpAmpPaths();
     void resetMidiMap();
     void onCallbackTimer();
+    void commitMidiLearn();
+    void applyPendingMidiValues();
+    void rescanMidiInputs();
     void loadGlobalSettings();
+    void writeGlobalAttributes (juce::XmlElement& root);
+    void writeMidiMap (juce::XmlElement& root);
+    void readFolders (const juce::XmlElement& root);
+    void readMidiMap (const juce::XmlElement& root);
     void setParameterFromAttribute (const juce::XmlElement& element, const juce::String& attributeName,
                                     const juce::String& parameterID);
     void applyFactoryValues (int index);
@@ -237,6 +255,7 @@ private:
     juce::String currentPresetName;
 
     PresetPedals presetPedals;
+    MidiInputRescan midiInputRescan;
     CallbackTimer callbackTimer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZanthoRigAudioProcessor)
