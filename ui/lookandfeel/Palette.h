@@ -8,6 +8,9 @@ namespace zantho
     One set per process; a rig skin rewrites all but amber, amberDim and black. */
 struct Palette
 {
+    /** Puts every slot back to the family's own colours. */
+    static void restoreDefaults();
+
     static juce::Colour bgDeep;
     static juce::Colour panel;
     static juce::Colour text;
