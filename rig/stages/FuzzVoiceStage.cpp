@@ -2,7 +2,7 @@
 
 #include "rig/stages/ColorVoiceTable.h"
 #include "rig/stages/ModelFromMemory.h"
-#include "rig/stages/MorphNamStage.h"
+#include "rig/stages/ModelLoudness.h"
 
 #include "engine/slimmable.h"
 

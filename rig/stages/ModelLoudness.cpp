@@ -1,4 +1,7 @@
 #include "rig/stages/ModelLoudness.h"
+#include "rig/stages/BuiltInModelLoudness.h"
+
+#include "engine/model_loader.h"
 
 #include <juce_core/juce_core.h>
 
@@ -127,4 +130,29 @@ LoudnessMeasurement measureModelLoudness (nam::DSP& model, double sampleRate, in
                 return {};
     }
     return levels.result();
+}
+
+float metadataLoudnessGain (const char* data, int size)
+{
+    try
+    {
+        const auto json = nam::json::parse (data, data + size);
+        if (json.contains ("metadata") && json["metadata"].is_object() && json["metadata"].contains ("loudness")
+            && json["metadata"]["loudness"].is_number())
+        {
+            const double loudness = json["metadata"]["loudness"].get<double>();
+            return (float) std::pow (10.0, std::clamp (-18.0 - loudness, -12.0, 18.0) / 20.0);
+        }
+    }
+    catch (const std::exception&)
+    {
+    }
+    return 1.0f;
+}
+
+float embeddedModelGain (const juce::String& name, const char* data, int size)
+{
+    if (const auto* row = findBuiltInLoudness (name.toRawUTF8()); row != nullptr && row->known)
+        return (float) std::pow (10.0, loudnessGainDb (row->loudnessDb, row->peakDb) / 20.0);
+    return metadataLoudnessGain (data, size);
 }

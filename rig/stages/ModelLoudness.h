@@ -2,6 +2,8 @@
 
 #include "engine/dsp.h"
 
+#include <juce_core/juce_core.h>
+
 #include <optional>
 #include <vector>
 
@@ -25,3 +27,9 @@ struct LoudnessMeasurement
     of its output. Invalid for bad arguments, a non-finite or silent output,
     or when the calling loader thread is asked to stop. Allocates. */
 LoudnessMeasurement measureModelLoudness (nam::DSP& model, double sampleRate, int blockSize);
+
+/** Linear level gain of an embedded model: from the built-in loudness table
+    when the name is known there, else from its metadata loudness. */
+float embeddedModelGain (const juce::String& name, const char* data, int size);
+/** 10^(clamp(-18 - loudness, -12, 18) / 20) from the JSON's metadata, 1 without one. */
+float metadataLoudnessGain (const char* data, int size);

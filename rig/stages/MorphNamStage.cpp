@@ -1,7 +1,6 @@
 #include "rig/stages/MorphNamStage.h"
 
-#include "rig/stages/BuiltInModelLoudness.h"
-#include "rig/stages/ModelBuildLock.h"
+#include "rig/stages/ModelFromMemory.h"
 #include "rig/stages/ModelLoudness.h"
 
 #include "engine/model_loader.h"
@@ -42,31 +41,6 @@ int micGridIndex (int mic, int preamp, int step, int gain)
     return ((mic * 2 + preamp) * 5 + step) * 2 + gain;
 }
 } // namespace
-
-float metadataLoudnessGain (const char* data, int size)
-{
-    try
-    {
-        const auto json = nam::json::parse (data, data + size);
-        if (json.contains ("metadata") && json["metadata"].is_object() && json["metadata"].contains ("loudness")
-            && json["metadata"]["loudness"].is_number())
-        {
-            const double loudness = json["metadata"]["loudness"].get<double>();
-            return (float) std::pow (10.0, std::clamp (-18.0 - loudness, -12.0, 18.0) / 20.0);
-        }
-    }
-    catch (const std::exception&)
-    {
-    }
-    return 1.0f;
-}
-
-float embeddedModelGain (const juce::String& name, const char* data, int size)
-{
-    if (const auto* row = findBuiltInLoudness (name.toRawUTF8()); row != nullptr && row->known)
-        return (float) std::pow (10.0, loudnessGainDb (row->loudnessDb, row->peakDb) / 20.0);
-    return metadataLoudnessGain (data, size);
-}
 
 //==============================================================================
 void MorphNamStage::SlewedRamp::advance (int samples) noexcept
@@ -998,11 +972,7 @@ void MorphNamStage::loadPass()
         try
         {
             const auto& point = points[(size_t) capture];
-            const auto json = nam::json::parse (point.data, point.data + point.size);
-            {
-                const std::lock_guard<std::mutex> buildLock (modelBuildLock);
-                model = nam::load_model_json (json, false);
-            }
+            model = buildModelFromMemory (point.data, point.size);
             if (model == nullptr)
                 continue;
             if (auto* slimmable = dynamic_cast<nam::SlimmableModel*> (model.get()))

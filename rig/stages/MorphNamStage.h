@@ -214,9 +214,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorphNamStage)
 };
-
-/** Linear level gain of a capture: from the built-in loudness table when the
-    name is known, else from its metadata loudness. */
-float embeddedModelGain (const juce::String& name, const char* data, int size);
-/** 10^(clamp(-18 - loudness, -12, 18) / 20) from the JSON's metadata, 1 without one. */
-float metadataLoudnessGain (const char* data, int size);

@@ -3,6 +3,7 @@
 #include "rig/stages/BuiltInModelLoudness.h"
 #include "rig/stages/LastModelFolder.h"
 #include "rig/stages/ModelBuildLock.h"
+#include "rig/stages/ModelFromMemory.h"
 
 #include "engine/model_loader.h"
 #include "engine/slimmable.h"
@@ -396,12 +397,7 @@ void NamStage::loadEmbeddedModel (int index)
     const auto size = blockSize.load();
     try
     {
-        const auto json = nam::json::parse (entry.data, entry.data + entry.size);
-        std::unique_ptr<nam::DSP> model;
-        {
-            const std::lock_guard<std::mutex> build (modelBuildLock);
-            model = nam::load_model_json (json, false);
-        }
+        auto model = buildModelFromMemory (entry.data, entry.size);
         if (model == nullptr)
         {
             setErrorText ("embedded loader returned null");

@@ -1,6 +1,5 @@
 #include "rig/stages/modules/AmpShelfEq.h"
 
-#include "rig/stages/modules/StateFlush.h"
 
 #include <juce_core/juce_core.h>
 
@@ -25,14 +24,6 @@ ShelfTerms shelfTerms (float hz, float db, float sampleRate)
 }
 } // namespace
 
-float AmpShelfEq::Biquad::process (float x) noexcept
-{
-    const auto y = b0 * x + z1;
-    z1 = b1 * x - a1 * y + z2;
-    z2 = b2 * x - a2 * y;
-    return y;
-}
-
 AmpShelfEq::AmpShelfEq() = default;
 
 void AmpShelfEq::prepare (double rate)
@@ -40,8 +31,8 @@ void AmpShelfEq::prepare (double rate)
     sampleRate = rate > 0.0 ? (float) rate : 48000.0f;
     designLowShelf (0.0f);
     designHighShelf (0.0f);
-    lowShelf.z1 = lowShelf.z2 = 0.0f;
-    highShelf.z1 = highShelf.z2 = 0.0f;
+    lowShelf.reset();
+    highShelf.reset();
 }
 
 void AmpShelfEq::setGains (float bassDb, float trebleDb) noexcept
@@ -55,14 +46,14 @@ void AmpShelfEq::setGains (float bassDb, float trebleDb) noexcept
 void AmpShelfEq::process (float* samples, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
-        samples[i] = highShelf.process (lowShelf.process (samples[i]));
+        samples[i] = highShelf.processSample (lowShelf.processSample (samples[i]));
     snapToZero();
 }
 
 void AmpShelfEq::snapToZero() noexcept
 {
-    for (auto* state : { &lowShelf.z1, &lowShelf.z2, &highShelf.z1, &highShelf.z2 })
-        flushTinyState (*state);
+    lowShelf.snapToZero();
+    highShelf.snapToZero();
 }
 
 void AmpShelfEq::designLowShelf (float db) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rig/stages/modules/Biquad.h"
+
 /** The two-band shelving EQ behind a loaded amp model: a low shelf at 180 Hz
     and a high shelf at 3200 Hz (shelf slope 1), in single precision on one
     mono block. A shelf is redesigned only when its gain changes.
@@ -24,14 +26,6 @@ public:
     void process (float* samples, int numSamples) noexcept;
 
 private:
-    struct Biquad
-    {
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-        float z1 = 0.0f, z2 = 0.0f;
-
-        float process (float x) noexcept;
-    };
-
     void designLowShelf (float db) noexcept;
     void designHighShelf (float db) noexcept;
     void snapToZero() noexcept;

@@ -1,7 +1,5 @@
 #include "rig/stages/modules/HighShelf.h"
 
-#include "rig/stages/modules/StateFlush.h"
-
 #include <cmath>
 
 void HighShelf::setCoefficients (double sampleRate, double frequencyHz, double gainDb) noexcept
@@ -13,21 +11,19 @@ void HighShelf::setCoefficients (double sampleRate, double frequencyHz, double g
     const auto twoRootAAlpha = 2.0 * std::sqrt (a) * alpha;
 
     const auto a0 = (a + 1.0) - (a - 1.0) * cosW0 + twoRootAAlpha;
-    b0 = (float) (a * ((a + 1.0) + (a - 1.0) * cosW0 + twoRootAAlpha) / a0);
-    b1 = (float) (-2.0 * a * ((a - 1.0) + (a + 1.0) * cosW0) / a0);
-    b2 = (float) (a * ((a + 1.0) + (a - 1.0) * cosW0 - twoRootAAlpha) / a0);
-    a1 = (float) (2.0 * ((a - 1.0) - (a + 1.0) * cosW0) / a0);
-    a2 = (float) (((a + 1.0) - (a - 1.0) * cosW0 - twoRootAAlpha) / a0);
+    filter.b0 = (float) (a * ((a + 1.0) + (a - 1.0) * cosW0 + twoRootAAlpha) / a0);
+    filter.b1 = (float) (-2.0 * a * ((a - 1.0) + (a + 1.0) * cosW0) / a0);
+    filter.b2 = (float) (a * ((a + 1.0) + (a - 1.0) * cosW0 - twoRootAAlpha) / a0);
+    filter.a1 = (float) (2.0 * ((a - 1.0) - (a + 1.0) * cosW0) / a0);
+    filter.a2 = (float) (((a + 1.0) - (a - 1.0) * cosW0 - twoRootAAlpha) / a0);
 }
 
 void HighShelf::reset() noexcept
 {
-    z1 = 0.0f;
-    z2 = 0.0f;
+    filter.reset();
 }
 
 void HighShelf::snapToZero() noexcept
 {
-    flushTinyState (z1);
-    flushTinyState (z2);
+    filter.snapToZero();
 }
