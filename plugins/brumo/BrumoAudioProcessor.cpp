@@ -1,8 +1,8 @@
 #include "plugins/brumo/BrumoAudioProcessor.h"
 
 #include "plugins/brumo/BrumoAudioProcessorEditor.h"
+#include "plugins/common/PluginParameters.h"
 #include "plugins/common/TempoSync.h"
-#include "rig/processor/ParameterTextConversions.h"
 
 namespace
 {
@@ -10,26 +10,6 @@ constexpr double smoothingSeconds = 0.02;
 constexpr int sweepInterval = 32;
 constexpr float minimumRate = 0.02f;
 constexpr float maximumRate = 10.0f;
-
-std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
-                                                      juce::NormalisableRange<float> range, float defaultValue,
-                                                      const zantho::TextConversion& conversion)
-{
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue,
-                                                        zantho::floatAttributes (conversion));
-}
-
-std::unique_ptr<juce::AudioParameterFloat> makePercent (const char* id, const char* name, float maximum,
-                                                        float defaultValue)
-{
-    return makeFloat (id, name, { 0.0f, maximum, 0.1f }, defaultValue, zantho::conversions::percent);
-}
-
-std::unique_ptr<juce::AudioParameterChoice> makeChoice (const char* id, const char* name,
-                                                        const juce::StringArray& choices, int defaultIndex)
-{
-    return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, defaultIndex);
-}
 
 float fraction (const std::atomic<float>* percent) noexcept
 {
@@ -75,17 +55,17 @@ juce::AudioProcessorValueTreeState::ParameterLayout BrumoAudioProcessor::createL
 {
     using namespace zantho::conversions;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (makeChoice ("voicing", "Voicing", voicingChoices(), 0));
-    layout.add (makeFloat ("rate", "Rate", { minimumRate, maximumRate, 0.0f, 0.3f }, 0.5f, hertz2));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "sync", 1 }, "Sync", false));
-    layout.add (makeChoice ("division", "Division", zantho::tempoDivisionChoices(), 5));
-    layout.add (makePercent ("depth", "Depth", 100.0f, 70.0f));
-    layout.add (makePercent ("color", "Color", 97.0f, 0.0f));
-    layout.add (makeChoice ("stages", "Stages", stageChoices(), 0));
-    layout.add (makePercent ("width", "Width", 100.0f, 0.0f));
-    layout.add (makePercent ("brumo", "Brumo", 100.0f, 0.0f));
-    layout.add (makePercent ("mix", "Mix", 100.0f, 50.0f));
-    layout.add (makeFloat ("output", "Output", { -24.0f, 12.0f, 0.1f }, 0.0f, decibel));
+    layout.add (makeChoiceParameter ("voicing", "Voicing", voicingChoices(), 0));
+    layout.add (makeFloatParameter ("rate", "Rate", { minimumRate, maximumRate, 0.0f, 0.3f }, 0.5f, hertz2));
+    layout.add (makeBoolParameter ("sync", "Sync", false));
+    layout.add (makeChoiceParameter ("division", "Division", zantho::tempoDivisionChoices(), 5));
+    layout.add (makePercentParameter ("depth", "Depth", 100.0f, 70.0f));
+    layout.add (makePercentParameter ("color", "Color", 97.0f, 0.0f));
+    layout.add (makeChoiceParameter ("stages", "Stages", stageChoices(), 0));
+    layout.add (makePercentParameter ("width", "Width", 100.0f, 0.0f));
+    layout.add (makePercentParameter ("brumo", "Brumo", 100.0f, 0.0f));
+    layout.add (makePercentParameter ("mix", "Mix", 100.0f, 50.0f));
+    layout.add (makeFloatParameter ("output", "Output", { -24.0f, 12.0f, 0.1f }, 0.0f, decibel));
     return layout;
 }
 

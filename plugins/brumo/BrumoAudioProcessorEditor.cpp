@@ -1,6 +1,7 @@
 #include "plugins/brumo/BrumoAudioProcessorEditor.h"
 
 #include "plugins/common/PluginEditorParts.h"
+#include "plugins/common/PluginParameters.h"
 #include "plugins/common/TempoSync.h"
 #include "ui/lookandfeel/Palette.h"
 
@@ -11,13 +12,12 @@ constexpr int editorHeight = 430;
 constexpr int timerMs = 33;
 constexpr int bandHeight = 52;
 
-/** The knobs each voicing remembers, in the order they are stored and recalled. */
-const char* const memoryIds[] = { "rate", "color", "width", "brumo", "depth", "mix" };
-
-juce::String voicingPrefix (int voicing)
-{
-    return "v" + juce::String (voicing) + "_";
-}
+/** The knobs each voicing remembers, under their own ids, in the order they
+    are stored and recalled; the rate key alone tells whether a voicing has a memory. */
+const std::vector<ModeMemory::Entry> memoryEntries = {
+    { "rate", "rate" }, { "color", "color" }, { "width", "width" },
+    { "brumo", "brumo" }, { "depth", "depth" }, { "mix", "mix" },
+};
 
 void placeKnob (Knob& knob, juce::Rectangle<int> cell)
 {
@@ -33,7 +33,7 @@ void placeCaptionAndBox (juce::Label& label, juce::ComboBox& box, juce::Rectangl
 } // namespace
 
 BrumoAudioProcessorEditor::BrumoAudioProcessorEditor (BrumoAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processorRef (p)
+    : juce::AudioProcessorEditor (p), processorRef (p), voicingMemory (p.parameters, "v", memoryEntries)
 {
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
     setLookAndFeel (&lookAndFeel);
@@ -78,17 +78,7 @@ BrumoAudioProcessorEditor::~BrumoAudioProcessorEditor()
 
 void BrumoAudioProcessorEditor::setupKnob (Knob& knob, const juce::String& parameterId, const juce::String& caption)
 {
-    // Added first: the text box takes its colours from the look-and-feel the
-    // slider finds when the box is created.
-    addAndMakeVisible (knob.slider);
-    knob.slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    knob.slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 70, 18);
-    knob.attachment.reset();
-    knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.parameters,
-                                                                                             parameterId, knob.slider);
-    knob.label.setText (caption, juce::dontSendNotification);
-    knob.label.setJustificationType (juce::Justification::centred);
-    addAndMakeVisible (knob.label);
+    setupPluginKnob (knob, *this, processorRef.parameters, caption, parameterId, KnobForm::standard);
 }
 
 float BrumoAudioProcessorEditor::plainValue (const juce::String& parameterId) const
@@ -96,58 +86,30 @@ float BrumoAudioProcessorEditor::plainValue (const juce::String& parameterId) co
     return processorRef.parameters.getRawParameterValue (parameterId)->load();
 }
 
-void BrumoAudioProcessorEditor::setPlainValue (const juce::String& parameterId, float value)
-{
-    auto* parameter = processorRef.parameters.getParameter (parameterId);
-    const auto& range = parameter->getNormalisableRange();
-    parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
-}
-
-void BrumoAudioProcessorEditor::rememberParam (const juce::String& keyPrefix, const juce::String& parameterId)
-{
-    processorRef.parameters.state.setProperty (keyPrefix + parameterId, (double) plainValue (parameterId), nullptr);
-}
-
-void BrumoAudioProcessorEditor::recallParam (const juce::String& keyPrefix, const juce::String& parameterId)
-{
-    const auto& state = processorRef.parameters.state;
-    const juce::Identifier key (keyPrefix + parameterId);
-    if (state.hasProperty (key))
-        setPlainValue (parameterId, (float) state.getProperty (key));
-}
-
 void BrumoAudioProcessorEditor::applyFactoryValues (int voicing)
 {
     const auto& row = ChaosPhaser::voicings[voicing];
     const float values[] = { row.factoryRate,         row.factoryColor * 100.0f, row.factoryWidth * 100.0f,
                              row.factoryBrumo * 100.0f, row.factoryDepth * 100.0f, row.factoryMix * 100.0f };
-    for (size_t i = 0; i < std::size (memoryIds); ++i)
-        setPlainValue (memoryIds[i], values[i]);
+    for (size_t i = 0; i < memoryEntries.size(); ++i)
+        setPlainValueNotifyingHost (*processorRef.parameters.getParameter (memoryEntries[i].parameterId), values[i]);
 }
 
 void BrumoAudioProcessorEditor::switchVoicingMemory (int voicing)
 {
-    for (const auto* id : memoryIds)
-        rememberParam (voicingPrefix (lastVoicing), id);
+    voicingMemory.store (lastVoicing);
 
-    // The rate key alone tells whether a voicing has a memory.
-    const auto hasMemory = processorRef.parameters.state.hasProperty (voicingPrefix (voicing) + "rate");
-    if (! hasMemory && voicing >= 0 && voicing < ChaosPhaser::numVoicings)
+    if (! voicingMemory.has (voicing) && voicing >= 0 && voicing < ChaosPhaser::numVoicings)
         applyFactoryValues (voicing);
     else
-        for (const auto* id : memoryIds)
-            recallParam (voicingPrefix (voicing), id);
+        voicingMemory.recall (voicing);
 
     lastVoicing = voicing;
 }
 
 void BrumoAudioProcessorEditor::applySync (bool sync)
 {
-    rateKnob.slider.setEnabled (! sync);
-    rateKnob.label.setColour (juce::Label::textColourId,
-                              sync ? zantho::Palette::text.withAlpha ((juce::uint8) 0x66) : zantho::Palette::text);
-    divisionBox.setEnabled (sync);
-    divisionBox.setAlpha (sync ? 1.0f : 0.4f);
+    showTempoSync (rateKnob, divisionBox, sync);
     lastSync = sync;
     syncApplied = true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugins/brumo/BrumoAudioProcessor.h"
+#include "plugins/common/ModeMemory.h"
 #include "plugins/common/PluginLookAndFeel.h"
 #include "ui/lookandfeel/Knob.h"
 
@@ -23,14 +24,8 @@ public:
     /** One tick of the 33 ms timer: voicing memory, sync-dependent controls, the strip. */
     void timerCallback() override;
 
-    /** Stores a parameter's plain value as the state-tree property prefix + id. */
-    void rememberParam (const juce::String& keyPrefix, const juce::String& parameterId);
-    /** Sets the parameter from the property prefix + id; does nothing without it. */
-    void recallParam (const juce::String& keyPrefix, const juce::String& parameterId);
-
 private:
     void setupKnob (Knob& knob, const juce::String& parameterId, const juce::String& caption);
-    void setPlainValue (const juce::String& parameterId, float plainValue);
     float plainValue (const juce::String& parameterId) const;
     void switchVoicingMemory (int voicing);
     void applyFactoryValues (int voicing);
@@ -39,6 +34,7 @@ private:
 
     zantho::PluginLookAndFeel lookAndFeel;
     BrumoAudioProcessor& processorRef;
+    ModeMemory voicingMemory;
     juce::Image pluginLogo;
     juce::ComboBox voicingBox;
     juce::ComboBox stagesBox;

@@ -1,19 +1,7 @@
 #include "plugins/clampo/ZanthoClampoAudioProcessor.h"
 
 #include "plugins/clampo/ZanthoClampoAudioProcessorEditor.h"
-#include "rig/processor/ParameterTextConversions.h"
-
-namespace
-{
-std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name, float minimum, float maximum,
-                                                      float step, float defaultValue,
-                                                      const zantho::TextConversion& conversion)
-{
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
-                                                        juce::NormalisableRange<float> (minimum, maximum, step),
-                                                        defaultValue, zantho::floatAttributes (conversion));
-}
-} // namespace
+#include "plugins/common/PluginParameters.h"
 
 ZanthoClampoAudioProcessor::ZanthoClampoAudioProcessor()
     : EffectPluginProcessor (createLayout(), Layouts::monoOrStereo),
@@ -34,16 +22,15 @@ juce::StringArray ZanthoClampoAudioProcessor::ratioChoices()
 
 juce::AudioProcessorValueTreeState::ParameterLayout ZanthoClampoAudioProcessor::createLayout()
 {
-    using namespace zantho::conversions;
+    using zantho::conversions::decibel;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "clampo_on", 1 }, "On", true));
-    layout.add (makeFloat ("clampo_input", "Input", -12.0f, 36.0f, 0.1f, 0.0f, decibel));
-    layout.add (makeFloat ("clampo_output", "Output", -24.0f, 24.0f, 0.1f, 0.0f, decibel));
-    layout.add (makeFloat ("clampo_attack", "Attack", 0.0f, 1.0f, 0.001f, 0.2f, unitPercent));
-    layout.add (makeFloat ("clampo_release", "Release", 0.0f, 1.0f, 0.001f, 0.4f, unitPercent));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "clampo_ratio", 1 }, "Ratio",
-                                                              ratioChoices(), 0));
-    layout.add (makeFloat ("clampo_mix", "Mix", 0.0f, 1.0f, 0.001f, 1.0f, unitPercent));
+    layout.add (makeBoolParameter ("clampo_on", "On", true));
+    layout.add (makeFloatParameter ("clampo_input", "Input", { -12.0f, 36.0f, 0.1f }, 0.0f, decibel));
+    layout.add (makeFloatParameter ("clampo_output", "Output", { -24.0f, 24.0f, 0.1f }, 0.0f, decibel));
+    layout.add (makeUnitParameter ("clampo_attack", "Attack", 0.2f));
+    layout.add (makeUnitParameter ("clampo_release", "Release", 0.4f));
+    layout.add (makeChoiceParameter ("clampo_ratio", "Ratio", ratioChoices(), 0));
+    layout.add (makeUnitParameter ("clampo_mix", "Mix", 1.0f));
     return layout;
 }
 

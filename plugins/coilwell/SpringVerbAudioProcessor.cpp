@@ -1,24 +1,14 @@
 #include "plugins/coilwell/SpringVerbAudioProcessor.h"
 
 #include "plugins/coilwell/SpringVerbAudioProcessorEditor.h"
+#include "plugins/common/PluginParameters.h"
 #include "plugins/common/TempoSync.h"
-#include "rig/processor/ParameterTextConversions.h"
 
 #include <cmath>
 
 namespace
 {
-using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
-
 constexpr double fallbackTempo = 120.0;
-
-void addUnitParameter (Layout& layout, const char* id, const char* name, float defaultValue)
-{
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
-                                                             juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f),
-                                                             defaultValue,
-                                                             zantho::floatAttributes (zantho::conversions::unitPercent)));
-}
 
 bool isNoteLength (int choice) noexcept
 {
@@ -55,24 +45,20 @@ juce::StringArray SpringVerbAudioProcessor::freezeLengthChoices()
 
 juce::AudioProcessorValueTreeState::ParameterLayout SpringVerbAudioProcessor::createLayout()
 {
-    Layout layout;
-    addUnitParameter (layout, "mix", "Amount", 0.33f);
-    addUnitParameter (layout, "decay", "Decay", 0.6f);
-    addUnitParameter (layout, "dispersion", "Dispersion", 0.5f);
-    addUnitParameter (layout, "drive", "Drive", 0.0f);
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "engine", 1 }, "Engine",
-                                                              engineChoices(), 0));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "springgate", 1 }, "Gate",
-                                                             juce::NormalisableRange<float> (-80.0f, -24.0f, 0.1f),
-                                                             -80.0f,
-                                                             zantho::floatAttributes (zantho::conversions::gateDecibel)));
-    addUnitParameter (layout, "fdn_damp", "Tone", 0.6f);
-    addUnitParameter (layout, "fdn_width", "Width", 0.8f);
-    addUnitParameter (layout, "fdn_density", "Density", 0.5f);
-    addUnitParameter (layout, "fdn_mod", "Mod", 0.25f);
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "fdn_freeze", 1 }, "Freeze", false));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "fdn_frzlen", 1 }, "Freeze Length",
-                                                              freezeLengthChoices(), 0));
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (makeUnitParameter ("mix", "Amount", 0.33f));
+    layout.add (makeUnitParameter ("decay", "Decay", 0.6f));
+    layout.add (makeUnitParameter ("dispersion", "Dispersion", 0.5f));
+    layout.add (makeUnitParameter ("drive", "Drive", 0.0f));
+    layout.add (makeChoiceParameter ("engine", "Engine", engineChoices(), 0));
+    layout.add (makeFloatParameter ("springgate", "Gate", { -80.0f, -24.0f, 0.1f }, -80.0f,
+                                    zantho::conversions::gateDecibel));
+    layout.add (makeUnitParameter ("fdn_damp", "Tone", 0.6f));
+    layout.add (makeUnitParameter ("fdn_width", "Width", 0.8f));
+    layout.add (makeUnitParameter ("fdn_density", "Density", 0.5f));
+    layout.add (makeUnitParameter ("fdn_mod", "Mod", 0.25f));
+    layout.add (makeBoolParameter ("fdn_freeze", "Freeze", false));
+    layout.add (makeChoiceParameter ("fdn_frzlen", "Freeze Length", freezeLengthChoices(), 0));
     return layout;
 }
 

@@ -70,18 +70,17 @@ juce::Image loadPluginLogo()
 }
 
 void setupPluginKnob (Knob& knob, juce::Component& parent, juce::AudioProcessorValueTreeState& parameters,
-                      const juce::String& caption, const juce::String& parameterId, KnobForm form)
+                      const juce::String& caption, const juce::String& parameterId, const KnobForm& form)
 {
-    const auto roomy = form == KnobForm::roomy;
     // Added first: the text box takes its colours from the look-and-feel the
     // slider finds when the box is created.
     parent.addAndMakeVisible (knob.slider);
     knob.slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    knob.slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, roomy ? 80 : 64, roomy ? 20 : 16);
+    knob.slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, form.boxWidth, form.boxHeight);
 
     knob.label.setText (caption, juce::dontSendNotification);
     knob.label.setJustificationType (juce::Justification::centred);
-    if (! roomy)
+    if (form.smallCaption)
     {
         knob.label.setFont (zantho::plugin::sansFont (12.0f, juce::Font::plain));
         knob.label.setColour (juce::Label::textColourId, zantho::Palette::text);
@@ -91,4 +90,13 @@ void setupPluginKnob (Knob& knob, juce::Component& parent, juce::AudioProcessorV
     knob.attachment.reset();
     knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, parameterId,
                                                                                              knob.slider);
+}
+
+void showTempoSync (Knob& rateKnob, juce::ComboBox& divisionBox, bool synced)
+{
+    rateKnob.slider.setEnabled (! synced);
+    rateKnob.label.setColour (juce::Label::textColourId,
+                              synced ? zantho::Palette::text.withAlpha ((juce::uint8) 0x66) : zantho::Palette::text);
+    divisionBox.setEnabled (synced);
+    divisionBox.setAlpha (synced ? 1.0f : 0.4f);
 }

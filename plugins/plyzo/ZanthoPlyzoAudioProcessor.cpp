@@ -1,35 +1,11 @@
 #include "plugins/plyzo/ZanthoPlyzoAudioProcessor.h"
 
+#include "plugins/common/PluginParameters.h"
 #include "plugins/common/TempoSync.h"
 #include "plugins/plyzo/ZanthoPlyzoAudioProcessorEditor.h"
-#include "rig/processor/ParameterTextConversions.h"
 
 namespace
 {
-using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
-
-void addFloat (Layout& layout, const char* id, const char* name, juce::NormalisableRange<float> range,
-               float defaultValue, const zantho::TextConversion& conversion)
-{
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue,
-                                                             zantho::floatAttributes (conversion)));
-}
-
-void addUnit (Layout& layout, const char* id, const char* name, float defaultValue)
-{
-    addFloat (layout, id, name, { 0.0f, 1.0f, 0.001f }, defaultValue, zantho::conversions::unitPercent);
-}
-
-void addBool (Layout& layout, const char* id, const char* name, bool defaultValue)
-{
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue));
-}
-
-void addChoice (Layout& layout, const char* id, const char* name, const juce::StringArray& choices, int defaultIndex)
-{
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, defaultIndex));
-}
-
 bool isOn (const std::atomic<float>* value)
 {
     return value->load() > 0.5f;
@@ -76,24 +52,24 @@ juce::StringArray ZanthoPlyzoAudioProcessor::bitDepthChoices()
 juce::AudioProcessorValueTreeState::ParameterLayout ZanthoPlyzoAudioProcessor::createLayout()
 {
     using namespace zantho::conversions;
-    Layout layout;
-    addBool (layout, "plyzo_on", "On", true);
-    addFloat (layout, "plyzo_time", "Time", { 20.0f, 1500.0f, 1.0f, 0.35f }, 350.0f, millisecond);
-    addBool (layout, "plyzo_sync", "Sync", false);
-    addChoice (layout, "plyzo_division", "Division", tempoDivisionChoices(), 5);
-    addUnit (layout, "plyzo_feedback", "Feedback", 0.45f);
-    addChoice (layout, "plyzo_layout", "Layout", layoutChoices(), DualDelay::dotted);
-    addUnit (layout, "plyzo_mod", "Modulation", 0.3f);
-    addUnit (layout, "plyzo_character", "Character", 0.4f);
-    addUnit (layout, "plyzo_mix", "Mix", 0.35f);
-    addUnit (layout, "plyzo_width", "Width", 0.8f);
-    addBool (layout, "plyzo_freeze", "Freeze", false);
-    addChoice (layout, "plyzo_modwave", "Mod Wave", modWaveChoices(), 0);
-    addUnit (layout, "plyzo_fbdrive", "FB Drive", 0.0f);
-    addFloat (layout, "plyzo_lowcut", "Repeats LC", { 40.0f, 200.0f, 1.0f, 0.5f }, 80.0f, hertz);
-    addFloat (layout, "plyzo_bandwidth", "Bandwidth", { 2000.0f, 16000.0f, 1.0f, 0.35f }, 15500.0f, hertz);
-    addUnit (layout, "plyzo_damp", "Damping", 0.4f);
-    addChoice (layout, "plyzo_bits", "Bit Depth", bitDepthChoices(), 1);
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (makeBoolParameter ("plyzo_on", "On", true));
+    layout.add (makeFloatParameter ("plyzo_time", "Time", { 20.0f, 1500.0f, 1.0f, 0.35f }, 350.0f, millisecond));
+    layout.add (makeBoolParameter ("plyzo_sync", "Sync", false));
+    layout.add (makeChoiceParameter ("plyzo_division", "Division", tempoDivisionChoices(), 5));
+    layout.add (makeUnitParameter ("plyzo_feedback", "Feedback", 0.45f));
+    layout.add (makeChoiceParameter ("plyzo_layout", "Layout", layoutChoices(), DualDelay::dotted));
+    layout.add (makeUnitParameter ("plyzo_mod", "Modulation", 0.3f));
+    layout.add (makeUnitParameter ("plyzo_character", "Character", 0.4f));
+    layout.add (makeUnitParameter ("plyzo_mix", "Mix", 0.35f));
+    layout.add (makeUnitParameter ("plyzo_width", "Width", 0.8f));
+    layout.add (makeBoolParameter ("plyzo_freeze", "Freeze", false));
+    layout.add (makeChoiceParameter ("plyzo_modwave", "Mod Wave", modWaveChoices(), 0));
+    layout.add (makeUnitParameter ("plyzo_fbdrive", "FB Drive", 0.0f));
+    layout.add (makeFloatParameter ("plyzo_lowcut", "Repeats LC", { 40.0f, 200.0f, 1.0f, 0.5f }, 80.0f, hertz));
+    layout.add (makeFloatParameter ("plyzo_bandwidth", "Bandwidth", { 2000.0f, 16000.0f, 1.0f, 0.35f }, 15500.0f, hertz));
+    layout.add (makeUnitParameter ("plyzo_damp", "Damping", 0.4f));
+    layout.add (makeChoiceParameter ("plyzo_bits", "Bit Depth", bitDepthChoices(), 1));
     return layout;
 }
 

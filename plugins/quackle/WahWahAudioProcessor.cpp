@@ -1,25 +1,11 @@
 #include "plugins/quackle/WahWahAudioProcessor.h"
 
+#include "plugins/common/PluginParameters.h"
 #include "plugins/quackle/WahWahAudioProcessorEditor.h"
-#include "rig/processor/ParameterTextConversions.h"
 
 namespace
 {
 constexpr int coefficientInterval = 32;
-
-std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
-                                                      juce::NormalisableRange<float> range, float defaultValue)
-{
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue);
-}
-
-std::unique_ptr<juce::AudioParameterFloat> makeHertz (const char* id, const char* name, float minimum,
-                                                      float maximum, float defaultValue)
-{
-    return std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { id, 1 }, name, juce::NormalisableRange<float> (minimum, maximum, 1.0f, 0.5f),
-        defaultValue, zantho::floatAttributes (zantho::conversions::hertz));
-}
 } // namespace
 
 WahWahAudioProcessor::WahWahAudioProcessor()
@@ -40,19 +26,19 @@ WahWahAudioProcessor::WahWahAudioProcessor()
 
 juce::AudioProcessorValueTreeState::ParameterLayout WahWahAudioProcessor::createLayout()
 {
+    using zantho::conversions::hertz;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (makeFloat ("position", "Position", { 0.0f, 1.0f, 0.0001f }, 0.5f));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 1 }, "Mode",
-                                                              wahVoicingNames(), 2));
-    layout.add (makeFloat ("output", "Output", { -12.0f, 12.0f, 0.1f }, 0.0f));
-    layout.add (makeFloat ("pedallow", "Pedal Low", { -0.25f, 1.25f, 0.0001f }, 0.0f));
-    layout.add (makeFloat ("pedalhigh", "Pedal High", { -0.25f, 1.25f, 0.0001f }, 1.0f));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "invert", 1 }, "Invert", false));
-    layout.add (makeHertz ("wahlow", "Low Freq", 50.0f, 1500.0f, 300.0f));
-    layout.add (makeHertz ("wahhigh", "High Freq", 500.0f, 5000.0f, 2000.0f));
-    layout.add (makeFloat ("wahq", "Wah Q", { 0.25f, 4.0f, 0.01f }, 1.0f));
-    layout.add (makeFloat ("wahgrit", "Wah Grit", { 0.0f, 1.0f, 0.01f }, 0.0f));
-    layout.add (makeFloat ("wahtaper", "Wah Sweep", { 0.25f, 4.0f, 0.01f }, 1.0f));
+    layout.add (makeFloatParameter ("position", "Position", { 0.0f, 1.0f, 0.0001f }, 0.5f));
+    layout.add (makeChoiceParameter ("mode", "Mode", wahVoicingNames(), 2));
+    layout.add (makeFloatParameter ("output", "Output", { -12.0f, 12.0f, 0.1f }, 0.0f));
+    layout.add (makeFloatParameter ("pedallow", "Pedal Low", { -0.25f, 1.25f, 0.0001f }, 0.0f));
+    layout.add (makeFloatParameter ("pedalhigh", "Pedal High", { -0.25f, 1.25f, 0.0001f }, 1.0f));
+    layout.add (makeBoolParameter ("invert", "Invert", false));
+    layout.add (makeFloatParameter ("wahlow", "Low Freq", { 50.0f, 1500.0f, 1.0f, 0.5f }, 300.0f, hertz));
+    layout.add (makeFloatParameter ("wahhigh", "High Freq", { 500.0f, 5000.0f, 1.0f, 0.5f }, 2000.0f, hertz));
+    layout.add (makeFloatParameter ("wahq", "Wah Q", { 0.25f, 4.0f, 0.01f }, 1.0f));
+    layout.add (makeFloatParameter ("wahgrit", "Wah Grit", { 0.0f, 1.0f, 0.01f }, 0.0f));
+    layout.add (makeFloatParameter ("wahtaper", "Wah Sweep", { 0.25f, 4.0f, 0.01f }, 1.0f));
     return layout;
 }
 

@@ -15,36 +15,28 @@ constexpr int rowGap = 6;
 
 const juce::Identifier nerdViewProperty { "ui_nerd" };
 
-struct ModeMemoryEntry
-{
-    const char* parameterId;
-    const char* suffix;
-};
-
 // What each mode remembers, in the order it is written and read back.
-constexpr ModeMemoryEntry modeMemory[] = {
+const std::vector<ModeMemory::Entry> modeMemoryEntries = {
     { "pedallow", "plow" },
     { "pedalhigh", "phigh" },
     { "invert", "inv" },
     { "output", "out" },
 };
 
-juce::String modePrefix (int mode)
-{
-    return "m" + juce::String (mode) + "_";
-}
+constexpr KnobForm outputForm { 70, 16, false };
+constexpr KnobForm nerdForm { 58, 15, false };
 
-void placeCalibrationRow (juce::Rectangle<int> row, juce::Label& caption, juce::Slider& slider, juce::Button* button)
+void placeCalibrationRow (juce::Rectangle<int> row, Knob& knob, juce::Button* button)
 {
-    caption.setBounds (row.removeFromLeft (76));
+    knob.label.setBounds (row.removeFromLeft (76));
     if (button != nullptr)
         button->setBounds (row.removeFromRight (78));
-    slider.setBounds (row.reduced (4, 0));
+    knob.slider.setBounds (row.reduced (4, 0));
 }
 } // namespace
 
 WahWahAudioProcessorEditor::WahWahAudioProcessorEditor (WahWahAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processorRef (p)
+    : juce::AudioProcessorEditor (p), processorRef (p), modeMemory (p.parameters, "m", modeMemoryEntries)
 {
     setLookAndFeel (&lookAndFeel);
     pluginLogo = loadPluginLogo();
@@ -56,20 +48,21 @@ WahWahAudioProcessorEditor::WahWahAudioProcessorEditor (WahWahAudioProcessor& p)
     modeLabel.setText ("Mode", juce::dontSendNotification);
     addAndMakeVisible (modeLabel);
 
-    addAndMakeVisible (pedalSlider);
-    pedalSlider.setSliderStyle (juce::Slider::LinearVertical);
-    pedalSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 60, 16);
-    pedalAttachment = std::make_unique<SliderAttachment> (p.parameters, "position", pedalSlider);
-    pedalLabel.setText ("Pedal", juce::dontSendNotification);
-    pedalLabel.setJustificationType (juce::Justification::centred);
-    addAndMakeVisible (pedalLabel);
+    addAndMakeVisible (pedal.slider);
+    pedal.slider.setSliderStyle (juce::Slider::LinearVertical);
+    pedal.slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 60, 16);
+    pedal.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (p.parameters, "position",
+                                                                                              pedal.slider);
+    pedal.label.setText ("Pedal", juce::dontSendNotification);
+    pedal.label.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (pedal.label);
 
-    setupRotary (outputKnob, outputAttachment, outputLabel, "output", "Output", 70, 16);
+    setupPluginKnob (outputKnob, *this, p.parameters, "Output", "output", outputForm);
 
-    setupKnob (pedalLowSlider, pedalLowAttachment, pedalLowLabel, "pedallow", "Pedal Low");
-    setupKnob (pedalHighSlider, pedalHighAttachment, pedalHighLabel, "pedalhigh", "Pedal High");
-    setupKnob (lowFreqSlider, lowFreqAttachment, lowFreqLabel, "wahlow", "Low Freq");
-    setupKnob (highFreqSlider, highFreqAttachment, highFreqLabel, "wahhigh", "High Freq");
+    setupLinear (pedalLow, "pedallow", "Pedal Low");
+    setupLinear (pedalHigh, "pedalhigh", "Pedal High");
+    setupLinear (lowFreq, "wahlow", "Low Freq");
+    setupLinear (highFreq, "wahhigh", "High Freq");
 
     addAndMakeVisible (setLowButton);
     addAndMakeVisible (setHighButton);
@@ -79,9 +72,9 @@ WahWahAudioProcessorEditor::WahWahAudioProcessorEditor (WahWahAudioProcessor& p)
     setLowButton.onClick = [this] { setLowFromPosition(); };
     setHighButton.onClick = [this] { setHighFromPosition(); };
 
-    setupRotary (qKnob, qAttachment, qLabel, "wahq", "Q", 58, 15);
-    setupRotary (gritKnob, gritAttachment, gritLabel, "wahgrit", "Grit", 58, 15);
-    setupRotary (sweepKnob, sweepAttachment, sweepLabel, "wahtaper", "Sweep", 58, 15);
+    setupPluginKnob (qKnob, *this, p.parameters, "Q", "wahq", nerdForm);
+    setupPluginKnob (gritKnob, *this, p.parameters, "Grit", "wahgrit", nerdForm);
+    setupPluginKnob (sweepKnob, *this, p.parameters, "Sweep", "wahtaper", nerdForm);
 
     nerdView = (bool) p.parameters.state.getProperty (nerdViewProperty, false);
     viewButton.onClick = [this] { toggleNerdView(); };
@@ -97,39 +90,27 @@ WahWahAudioProcessorEditor::~WahWahAudioProcessorEditor()
     setLookAndFeel (nullptr);
 }
 
-void WahWahAudioProcessorEditor::setupKnob (juce::Slider& slider, std::unique_ptr<SliderAttachment>& attachment,
-                                            juce::Label& caption, const juce::String& parameterId,
-                                            const juce::String& captionText)
+void WahWahAudioProcessorEditor::setupLinear (Knob& knob, const juce::String& parameterId, const juce::String& caption)
 {
     // Added first: the text box takes its colours from the look-and-feel the
     // slider finds when the box is created.
-    addAndMakeVisible (slider);
-    slider.setSliderStyle (juce::Slider::LinearHorizontal);
-    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 18);
-    attachment = std::make_unique<SliderAttachment> (processorRef.parameters, parameterId, slider);
-    caption.setText (captionText, juce::dontSendNotification);
-    addAndMakeVisible (caption);
-}
-
-void WahWahAudioProcessorEditor::setupRotary (juce::Slider& slider, std::unique_ptr<SliderAttachment>& attachment,
-                                              juce::Label& caption, const juce::String& parameterId,
-                                              const juce::String& captionText, int textBoxWidth, int textBoxHeight)
-{
-    addAndMakeVisible (slider);
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, textBoxWidth, textBoxHeight);
-    attachment = std::make_unique<SliderAttachment> (processorRef.parameters, parameterId, slider);
-    caption.setText (captionText, juce::dontSendNotification);
-    caption.setJustificationType (juce::Justification::centred);
-    addAndMakeVisible (caption);
+    addAndMakeVisible (knob.slider);
+    knob.slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    knob.slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 18);
+    knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.parameters,
+                                                                                             parameterId, knob.slider);
+    knob.label.setText (caption, juce::dontSendNotification);
+    addAndMakeVisible (knob.label);
 }
 
 void WahWahAudioProcessorEditor::updateNerdView()
 {
     viewButton.setButtonText (nerdView ? "NERD" : "NORM");
-    for (auto* component : std::initializer_list<juce::Component*> { &qKnob, &gritKnob, &sweepKnob, &qLabel, &gritLabel,
-                                                                     &sweepLabel })
-        component->setVisible (nerdView);
+    for (auto* knob : { &qKnob, &gritKnob, &sweepKnob })
+    {
+        knob->slider.setVisible (nerdView);
+        knob->label.setVisible (nerdView);
+    }
     repaint();
 }
 
@@ -142,52 +123,30 @@ void WahWahAudioProcessorEditor::toggleNerdView()
 
 void WahWahAudioProcessorEditor::setLowFromPosition()
 {
-    pedalLowSlider.setValue (pedalSlider.getValue(), juce::sendNotificationSync);
+    pedalLow.slider.setValue (pedal.slider.getValue(), juce::sendNotificationSync);
 }
 
 void WahWahAudioProcessorEditor::setHighFromPosition()
 {
-    pedalHighSlider.setValue (pedalSlider.getValue(), juce::sendNotificationSync);
-}
-
-void WahWahAudioProcessorEditor::rememberParam (const juce::String& prefix, const juce::String& parameterId,
-                                                const juce::String& suffix)
-{
-    const auto value = (double) processorRef.parameters.getRawParameterValue (parameterId)->load();
-    processorRef.parameters.state.setProperty (prefix + suffix, value, nullptr);
-}
-
-void WahWahAudioProcessorEditor::recallParam (const juce::String& prefix, const juce::String& parameterId,
-                                              const juce::String& suffix)
-{
-    const juce::Identifier key (prefix + suffix);
-    const auto& state = processorRef.parameters.state;
-    if (! state.hasProperty (key))
-        return;
-
-    auto* parameter = processorRef.parameters.getParameter (parameterId);
-    const auto& range = parameter->getNormalisableRange();
-    const auto value = range.snapToLegalValue ((float) state.getProperty (key));
-    parameter->setValueNotifyingHost (range.convertTo0to1 (value));
+    pedalHigh.slider.setValue (pedal.slider.getValue(), juce::sendNotificationSync);
 }
 
 void WahWahAudioProcessorEditor::switchModeMemory (int newMode)
 {
     if (lastMode >= 0)
-        for (const auto& entry : modeMemory)
-            rememberParam (modePrefix (lastMode), entry.parameterId, entry.suffix);
-    for (const auto& entry : modeMemory)
-        recallParam (modePrefix (newMode), entry.parameterId, entry.suffix);
+        modeMemory.store (lastMode);
+    modeMemory.recall (newMode);
     lastMode = newMode;
 }
 
 void WahWahAudioProcessorEditor::showFrequencyRange (bool enabled)
 {
     const auto captionColour = enabled ? zantho::Palette::text : zantho::Palette::text.withAlpha ((juce::uint8) 0x66);
-    for (auto* slider : { &lowFreqSlider, &highFreqSlider })
-        slider->setEnabled (enabled);
-    for (auto* caption : { &lowFreqLabel, &highFreqLabel })
-        caption->setColour (juce::Label::textColourId, captionColour);
+    for (auto* knob : { &lowFreq, &highFreq })
+    {
+        knob->slider.setEnabled (enabled);
+        knob->label.setColour (juce::Label::textColourId, captionColour);
+    }
 }
 
 void WahWahAudioProcessorEditor::timerCallback()
@@ -239,32 +198,29 @@ void WahWahAudioProcessorEditor::resized()
 
     auto left = content.removeFromLeft (128);
     auto outputCell = left.removeFromTop (92);
-    outputLabel.setBounds (outputCell.removeFromTop (16));
-    outputKnob.setBounds (outputCell.withSizeKeepingCentre (76, 76));
+    outputKnob.label.setBounds (outputCell.removeFromTop (16));
+    outputKnob.slider.setBounds (outputCell.withSizeKeepingCentre (76, 76));
     left.removeFromTop (4);
-    pedalLabel.setBounds (left.removeFromTop (16));
-    pedalSlider.setBounds (left);
+    pedal.label.setBounds (left.removeFromTop (16));
+    pedal.slider.setBounds (left);
 
     auto right = content.withTrimmedLeft (14);
-    placeCalibrationRow (right.removeFromTop (rowHeight), pedalHighLabel, pedalHighSlider, &setHighButton);
+    placeCalibrationRow (right.removeFromTop (rowHeight), pedalHigh, &setHighButton);
     right.removeFromTop (rowGap);
-    placeCalibrationRow (right.removeFromTop (rowHeight), pedalLowLabel, pedalLowSlider, &setLowButton);
+    placeCalibrationRow (right.removeFromTop (rowHeight), pedalLow, &setLowButton);
     right.removeFromTop (rowGap);
     invertButton.setBounds (right.removeFromTop (24).removeFromLeft (110));
     right.removeFromTop (rowGap);
-    placeCalibrationRow (right.removeFromTop (rowHeight), lowFreqLabel, lowFreqSlider, nullptr);
+    placeCalibrationRow (right.removeFromTop (rowHeight), lowFreq, nullptr);
     right.removeFromTop (rowGap);
-    placeCalibrationRow (right.removeFromTop (rowHeight), highFreqLabel, highFreqSlider, nullptr);
+    placeCalibrationRow (right.removeFromTop (rowHeight), highFreq, nullptr);
     right.removeFromTop (rowGap);
 
     const auto columnWidth = right.getWidth() / 3;
-    const std::pair<juce::Label*, juce::Slider*> nerdColumns[] = { { &qLabel, &qKnob },
-                                                                   { &gritLabel, &gritKnob },
-                                                                   { &sweepLabel, &sweepKnob } };
-    for (const auto& [caption, knob] : nerdColumns)
+    for (auto* knob : { &qKnob, &gritKnob, &sweepKnob })
     {
         auto column = right.removeFromLeft (columnWidth);
-        caption->setBounds (column.removeFromTop (14));
-        knob->setBounds (column.withTrimmedTop (2).withTrimmedBottom (2).reduced (6, 0));
+        knob->label.setBounds (column.removeFromTop (14));
+        knob->slider.setBounds (column.withTrimmedTop (2).withTrimmedBottom (2).reduced (6, 0));
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "plugins/common/ModeMemory.h"
 #include "plugins/common/PluginLookAndFeel.h"
 #include "plugins/quackle/WahWahAudioProcessor.h"
+#include "ui/lookandfeel/Knob.h"
 
 /** The wah's window: the header, the mode choice, a vertical pedal slider,
     the output knob, the calibration sliders with buttons that take the pedal's
@@ -19,49 +21,30 @@ public:
     void resized() override;
 
 private:
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-
     void timerCallback() override;
 
-    void setupKnob (juce::Slider& slider, std::unique_ptr<SliderAttachment>& attachment, juce::Label& caption,
-                    const juce::String& parameterId, const juce::String& captionText);
-    void setupRotary (juce::Slider& slider, std::unique_ptr<SliderAttachment>& attachment, juce::Label& caption,
-                      const juce::String& parameterId, const juce::String& captionText, int textBoxWidth,
-                      int textBoxHeight);
+    void setupLinear (Knob& knob, const juce::String& parameterId, const juce::String& caption);
     void updateNerdView();
     void toggleNerdView();
     void setLowFromPosition();
     void setHighFromPosition();
     void switchModeMemory (int newMode);
-    void rememberParam (const juce::String& prefix, const juce::String& parameterId, const juce::String& suffix);
-    void recallParam (const juce::String& prefix, const juce::String& parameterId, const juce::String& suffix);
     void showFrequencyRange (bool enabled);
 
     zantho::PluginLookAndFeel lookAndFeel;
     WahWahAudioProcessor& processorRef;
+    ModeMemory modeMemory;
 
     juce::ComboBox modeBox;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> modeAttachment;
     juce::Label modeLabel;
 
-    juce::Slider pedalSlider;
-    juce::Slider outputKnob;
-    juce::Slider pedalLowSlider;
-    juce::Slider pedalHighSlider;
-    juce::Slider lowFreqSlider;
-    juce::Slider highFreqSlider;
-    std::unique_ptr<SliderAttachment> pedalAttachment;
-    std::unique_ptr<SliderAttachment> outputAttachment;
-    std::unique_ptr<SliderAttachment> pedalLowAttachment;
-    std::unique_ptr<SliderAttachment> pedalHighAttachment;
-    std::unique_ptr<SliderAttachment> lowFreqAttachment;
-    std::unique_ptr<SliderAttachment> highFreqAttachment;
-    juce::Label pedalLabel;
-    juce::Label outputLabel;
-    juce::Label pedalLowLabel;
-    juce::Label pedalHighLabel;
-    juce::Label lowFreqLabel;
-    juce::Label highFreqLabel;
+    Knob pedal;
+    Knob outputKnob;
+    Knob pedalLow;
+    Knob pedalHigh;
+    Knob lowFreq;
+    Knob highFreq;
 
     juce::TextButton setLowButton { "Set Low" };
     juce::TextButton setHighButton { "Set High" };
@@ -70,15 +53,9 @@ private:
 
     juce::TextButton viewButton;
 
-    juce::Slider qKnob;
-    juce::Slider gritKnob;
-    juce::Slider sweepKnob;
-    juce::Label qLabel;
-    juce::Label gritLabel;
-    juce::Label sweepLabel;
-    std::unique_ptr<SliderAttachment> qAttachment;
-    std::unique_ptr<SliderAttachment> gritAttachment;
-    std::unique_ptr<SliderAttachment> sweepAttachment;
+    Knob qKnob;
+    Knob gritKnob;
+    Knob sweepKnob;
 
     bool nerdView = false;
     juce::Image pluginLogo;

@@ -1,26 +1,13 @@
 #include "plugins/scintil/ScintilAudioProcessor.h"
 
+#include "plugins/common/PluginParameters.h"
 #include "plugins/common/TempoSync.h"
 #include "plugins/scintil/ScintilAudioProcessorEditor.h"
-#include "rig/processor/ParameterTextConversions.h"
 
 namespace
 {
 constexpr int controlInterval = 32;
 constexpr double rampSeconds = 0.02;
-
-std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
-                                                      juce::NormalisableRange<float> range, float defaultValue,
-                                                      const zantho::TextConversion& conversion)
-{
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue,
-                                                        zantho::floatAttributes (conversion));
-}
-
-std::unique_ptr<juce::AudioParameterFloat> makePercent (const char* id, const char* name, float defaultValue)
-{
-    return makeFloat (id, name, { 0.0f, 100.0f, 0.1f }, defaultValue, zantho::conversions::percent);
-}
 
 float percentToFraction (const std::atomic<float>* value) noexcept
 {
@@ -61,19 +48,18 @@ juce::StringArray ScintilAudioProcessor::voiceChoices()
 
 juce::AudioProcessorValueTreeState::ParameterLayout ScintilAudioProcessor::createLayout()
 {
+    using namespace zantho::conversions;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (makeFloat ("rate", "Rate", { 0.02f, 8.0f, 0.0f, 0.35f }, 0.35f, zantho::conversions::hertz2));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "sync", 1 }, "Sync", false));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "division", 1 }, "Division",
-                                                              tempoDivisionChoices(), 5));
-    layout.add (makePercent ("depth", "Depth", 45.0f));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "voices", 1 }, "Voices",
-                                                              voiceChoices(), 2));
-    layout.add (makePercent ("spread", "Spread", 70.0f));
-    layout.add (makePercent ("tone", "Tone", 55.0f));
-    layout.add (makePercent ("feedback", "Feedback", 15.0f));
-    layout.add (makePercent ("mix", "Mix", 50.0f));
-    layout.add (makeFloat ("output", "Output", { -24.0f, 12.0f, 0.1f }, 0.0f, zantho::conversions::decibel));
+    layout.add (makeFloatParameter ("rate", "Rate", { 0.02f, 8.0f, 0.0f, 0.35f }, 0.35f, hertz2));
+    layout.add (makeBoolParameter ("sync", "Sync", false));
+    layout.add (makeChoiceParameter ("division", "Division", tempoDivisionChoices(), 5));
+    layout.add (makePercentParameter ("depth", "Depth", 100.0f, 45.0f));
+    layout.add (makeChoiceParameter ("voices", "Voices", voiceChoices(), 2));
+    layout.add (makePercentParameter ("spread", "Spread", 100.0f, 70.0f));
+    layout.add (makePercentParameter ("tone", "Tone", 100.0f, 55.0f));
+    layout.add (makePercentParameter ("feedback", "Feedback", 100.0f, 15.0f));
+    layout.add (makePercentParameter ("mix", "Mix", 100.0f, 50.0f));
+    layout.add (makeFloatParameter ("output", "Output", { -24.0f, 12.0f, 0.1f }, 0.0f, decibel));
     return layout;
 }
 

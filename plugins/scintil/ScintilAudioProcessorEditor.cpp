@@ -34,6 +34,12 @@ void drawVoiceStrip (juce::Graphics& g, juce::Rectangle<int> strip, int activeVo
     g.setColour (zantho::Palette::purple);
     g.drawRect (strip, 1);
 }
+
+void placeKnob (Knob& knob, juce::Rectangle<int> cell)
+{
+    knob.label.setBounds (cell.removeFromTop (16));
+    knob.slider.setBounds (cell.reduced (4));
+}
 } // namespace
 
 ScintilAudioProcessorEditor::ScintilAudioProcessorEditor (ScintilAudioProcessor& p)
@@ -78,22 +84,7 @@ ScintilAudioProcessorEditor::~ScintilAudioProcessorEditor()
 void ScintilAudioProcessorEditor::setupKnob (KnobIndex index, const juce::String& parameterId,
                                              const juce::String& caption)
 {
-    auto& knob = knobs[(size_t) index];
-    // Added first: the text box takes its colours from the look-and-feel the
-    // slider finds when the box is created.
-    addAndMakeVisible (knob);
-    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 70, 18);
-
-    auto& attachment = knobAttachments[(size_t) index];
-    attachment.reset();
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.parameters,
-                                                                                       parameterId, knob);
-
-    auto& label = captions[(size_t) index];
-    label.setText (caption, juce::dontSendNotification);
-    label.setJustificationType (juce::Justification::centred);
-    addAndMakeVisible (label);
+    setupPluginKnob (knobs[(size_t) index], *this, processorRef.parameters, caption, parameterId, KnobForm::standard);
 }
 
 void ScintilAudioProcessorEditor::timerCallback()
@@ -108,11 +99,7 @@ void ScintilAudioProcessorEditor::timerCallback()
 
 void ScintilAudioProcessorEditor::applySync (bool syncOn)
 {
-    knobs[rateKnob].setEnabled (! syncOn);
-    captions[rateKnob].setColour (juce::Label::textColourId,
-                                  syncOn ? zantho::Palette::text.withAlpha ((juce::uint8) 0x66) : zantho::Palette::text);
-    divisionBox.setEnabled (syncOn);
-    divisionBox.setAlpha (syncOn ? 1.0f : 0.4f);
+    showTempoSync (knobs[rateKnob], divisionBox, syncOn);
     lastSync = syncOn;
     syncApplied = true;
 }
@@ -123,12 +110,6 @@ void ScintilAudioProcessorEditor::paint (juce::Graphics& g)
 
     if (stripArea.getWidth() > 0 && stripArea.getHeight() > 0)
         drawVoiceStrip (g, stripArea, processorRef.getActiveVoiceCount(), lfoCopy);
-}
-
-void ScintilAudioProcessorEditor::placeKnob (KnobIndex index, juce::Rectangle<int> cell)
-{
-    captions[(size_t) index].setBounds (cell.removeFromTop (16));
-    knobs[(size_t) index].setBounds (cell.reduced (4));
 }
 
 void ScintilAudioProcessorEditor::resized()
@@ -158,7 +139,7 @@ void ScintilAudioProcessorEditor::resized()
         {
             const auto cell = cells.removeFromLeft (columnWidth);
             if (index != numKnobs)
-                placeKnob (index, cell);
+                placeKnob (knobs[(size_t) index], cell);
         }
         content.removeFromTop (8);
     }

@@ -2,6 +2,7 @@
 
 #include "plugins/common/PluginLookAndFeel.h"
 #include "plugins/scintil/ScintilAudioProcessor.h"
+#include "ui/lookandfeel/Knob.h"
 
 #include <array>
 
@@ -26,7 +27,6 @@ private:
     void timerCallback() override;
     void setupKnob (KnobIndex index, const juce::String& parameterId, const juce::String& caption);
     void applySync (bool syncOn);
-    void placeKnob (KnobIndex index, juce::Rectangle<int> cell);
 
     zantho::PluginLookAndFeel lookAndFeel;
     ScintilAudioProcessor& processorRef;
@@ -35,9 +35,7 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> voicesAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> divisionAttachment;
     juce::Label voicesLabel;
-    std::array<juce::Slider, numKnobs> knobs;
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numKnobs> knobAttachments;
-    std::array<juce::Label, numKnobs> captions;
+    std::array<Knob, numKnobs> knobs;
     juce::ToggleButton syncButton { "Sync" };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> syncAttachment;
     juce::Image pluginLogo;

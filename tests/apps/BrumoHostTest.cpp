@@ -19,26 +19,6 @@ protected:
     BrumoHost() : BuiltBundleTest ("Zantho Brumo.vst3") {}
 };
 
-// The host's state wraps the plug-in's own chunk as its component state.
-juce::MemoryBlock componentChunk (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock state, chunk;
-    plugin.getStateInformation (state);
-    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
-        if (auto* component = xml->getChildByName ("IComponent"))
-            chunk.fromBase64Encoding (component->getAllSubText());
-    return chunk;
-}
-
-juce::MemoryBlock hostStateWithComponentChunk (const juce::MemoryBlock& chunk)
-{
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (state, block);
-    return block;
-}
-
 /** Largest difference between the two output channels of a mono-compatible stereo sine. */
 float channelDifference (juce::AudioPluginInstance& plugin, int blocks)
 {
@@ -67,12 +47,7 @@ TEST_F (BrumoHost, ReportsBusesTailMidiAndLayouts)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    EXPECT_EQ (plugin->getName(), "Zantho Brumo");
-    EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds(), 0.0);
-    EXPECT_TRUE (plugin->acceptsMidi());
-    EXPECT_FALSE (plugin->producesMidi());
-    EXPECT_EQ (plugin->getMainBusNumInputChannels(), 2);
-    EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
+    testhost::expectIdentity (*plugin, { "Zantho Brumo", 0.0, true });
 
     plugin->releaseResources();
     testhost::expectMonoOrStereoMatchedLayouts (*plugin);
@@ -82,12 +57,7 @@ TEST_F (BrumoHost, ShowsItsElevenParametersWithDefaultTexts)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    const auto& parameters = plugin->getParameters();
-    // The VST3 wrapper adds its bypass, then (MIDI input being on) the
-    // parameters that carry MIDI controllers into the plug-in.
-    ASSERT_GE (parameters.size(), numParameters + 1);
-    EXPECT_EQ (parameters[numParameters]->getName (100), "Bypass");
-    testhost::expectParameterTexts (*plugin, defaultTexts, numParameters);
+    testhost::expectParametersThenBypass (*plugin, defaultTexts, numParameters);
 }
 
 TEST_F (BrumoHost, ProcessesOfflineInMonoAndStereo)
@@ -95,13 +65,8 @@ TEST_F (BrumoHost, ProcessesOfflineInMonoAndStereo)
     for (const int channels : { 2, 1 })
     {
         SCOPED_TRACE (channels);
-        auto plugin = load (44100.0, 256);
+        auto plugin = loadOffline (channels);
         ASSERT_NE (plugin, nullptr);
-        plugin->releaseResources();
-        ASSERT_TRUE (testhost::setMainLayout (*plugin, channels == 1 ? juce::AudioChannelSet::mono()
-                                                                     : juce::AudioChannelSet::stereo()));
-        plugin->setNonRealtime (true);
-        plugin->prepareToPlay (44100.0, 256);
         plugin->getParameters()[5]->setValueNotifyingHost (1.0f); // Color at its 97 % maximum
         plugin->getParameters()[6]->setValueNotifyingHost (1.0f); // twelve stages
 
@@ -128,12 +93,12 @@ TEST_F (BrumoHost, StateRoundTripsParametersAndVoicingMemory)
 {
     auto first = load();
     ASSERT_NE (first, nullptr);
-    const std::pair<int, float> changes[] = { { 0, 1.0f }, { 1, 0.25f }, { 2, 1.0f }, { 3, 0.0f }, { 9, 0.8f } };
-    for (const auto& [index, value] : changes)
-        first->getParameters()[index]->setValueNotifyingHost (value);
+    const std::vector<testhost::ParameterChange> changes = { { 0, 1.0f }, { 1, 0.25f }, { 2, 1.0f }, { 3, 0.0f },
+                                                             { 9, 0.8f } };
+    testhost::applyChanges (*first, changes);
 
     // The editor's memory lives on the chunk's root; hand one in as a host would.
-    auto chunk = componentChunk (*first);
+    auto chunk = testhost::componentChunk (*first);
     ASSERT_GT (chunk.getSize(), 9u);
     EXPECT_EQ (juce::String (static_cast<const char*> (chunk.getData()), 4), "VC2!");
     auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8,
@@ -143,19 +108,13 @@ TEST_F (BrumoHost, StateRoundTripsParametersAndVoicingMemory)
     juce::MemoryBlock withMemory;
     juce::AudioProcessor::copyXmlToBinary (*xml, withMemory);
 
-    auto second = load();
+    auto second = loadWithState (testhost::hostStateWithComponentChunk (withMemory));
     ASSERT_NE (second, nullptr);
-    const auto state = hostStateWithComponentChunk (withMemory);
-    second->setStateInformation (state.getData(), (int) state.getSize());
-    for (const auto& [index, value] : changes)
-    {
-        SCOPED_TRACE (index);
-        EXPECT_NEAR (second->getParameters()[index]->getValue(), value, 1.0e-3f);
-    }
+    testhost::expectChanges (*second, changes);
     EXPECT_EQ (second->getParameters()[0]->getCurrentValueAsText(), "Storm");
     EXPECT_EQ (second->getParameters()[3]->getCurrentValueAsText(), "1/1");
 
-    const auto saved = componentChunk (*second);
+    const auto saved = testhost::componentChunk (*second);
     const auto savedXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     ASSERT_NE (savedXml, nullptr);
     EXPECT_EQ (savedXml->getDoubleAttribute ("v2_rate"), 0.75) << "the memory travels with the state";

@@ -50,12 +50,7 @@ TEST_F (CoilwellHost, ReportsBusesTailAndLayouts)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    EXPECT_EQ (plugin->getName(), "Zantho Coilwell");
-    EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds(), 12.0);
-    EXPECT_FALSE (plugin->acceptsMidi());
-    EXPECT_FALSE (plugin->producesMidi());
-    EXPECT_EQ (plugin->getMainBusNumInputChannels(), 2);
-    EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
+    testhost::expectIdentity (*plugin, { "Zantho Coilwell", 12.0, false });
 
     plugin->releaseResources();
     testhost::expectMonoOrStereoMatchedLayouts (*plugin);
@@ -65,10 +60,8 @@ TEST_F (CoilwellHost, ShowsItsTwelveParametersWithDefaultTexts)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    const auto& parameters = plugin->getParameters();
-    ASSERT_EQ (parameters.size(), numParameters + 1) << "the wrapper adds its bypass";
-    EXPECT_EQ (parameters[numParameters]->getName (100), "Bypass");
-    testhost::expectParameterTexts (*plugin, defaultTexts, numParameters);
+    ASSERT_EQ (plugin->getParameters().size(), numParameters + 1) << "the wrapper adds its bypass";
+    testhost::expectParametersThenBypass (*plugin, defaultTexts, numParameters);
 }
 
 TEST_F (CoilwellHost, BothEnginesProcessAndRingOnInMonoAndStereo)
@@ -77,17 +70,9 @@ TEST_F (CoilwellHost, BothEnginesProcessAndRingOnInMonoAndStereo)
         for (const float engine : { 0.0f, 1.0f })
         {
             SCOPED_TRACE (testing::Message() << channels << " channels, engine " << engine);
-            auto plugin = load (44100.0, 256);
+            auto plugin = loadOffline (channels);
             ASSERT_NE (plugin, nullptr);
-            plugin->releaseResources();
-            ASSERT_TRUE (testhost::setMainLayout (*plugin, channels == 1 ? juce::AudioChannelSet::mono()
-                                                                         : juce::AudioChannelSet::stereo()));
-            plugin->setNonRealtime (true);
-            auto& parameters = plugin->getParameters();
-            parameters[mixIndex]->setValueNotifyingHost (1.0f);
-            parameters[engineIndex]->setValueNotifyingHost (engine);
-            parameters[gateIndex]->setValueNotifyingHost (0.5f);
-            plugin->prepareToPlay (44100.0, 256);
+            testhost::applyChanges (*plugin, { { mixIndex, 1.0f }, { engineIndex, engine }, { gateIndex, 0.5f } });
 
             const auto peak = testhost::processSine (*plugin, channels, 256, 100);
             EXPECT_TRUE (std::isfinite (peak));
@@ -102,23 +87,14 @@ TEST_F (CoilwellHost, StateRoundTripsThroughTheHost)
 {
     auto first = load();
     ASSERT_NE (first, nullptr);
-    auto& parameters = first->getParameters();
-    const std::pair<int, float> changes[] = { { mixIndex, 0.25f }, { engineIndex, 1.0f }, { gateIndex, 0.5f },
-                                              { freezeIndex, 1.0f }, { freezeLengthIndex, 3.0f / 7.0f } };
-    for (const auto& [index, value] : changes)
-        parameters[index]->setValueNotifyingHost (value);
+    const std::vector<testhost::ParameterChange> changes = { { mixIndex, 0.25f }, { engineIndex, 1.0f },
+                                                             { gateIndex, 0.5f }, { freezeIndex, 1.0f },
+                                                             { freezeLengthIndex, 3.0f / 7.0f } };
+    testhost::applyChanges (*first, changes);
 
-    juce::MemoryBlock state;
-    first->getStateInformation (state);
-
-    auto second = load();
+    auto second = loadWithState (testhost::hostState (*first));
     ASSERT_NE (second, nullptr);
-    second->setStateInformation (state.getData(), (int) state.getSize());
-    for (const auto& [index, value] : changes)
-    {
-        SCOPED_TRACE (index);
-        EXPECT_NEAR (second->getParameters()[index]->getValue(), value, 1.0e-3f);
-    }
+    testhost::expectChanges (*second, changes);
     EXPECT_EQ (second->getParameters()[engineIndex]->getCurrentValueAsText(), "FDN");
     EXPECT_EQ (second->getParameters()[freezeLengthIndex]->getCurrentValueAsText(), "1 Bar");
     EXPECT_EQ (second->getParameters()[gateIndex]->getCurrentValueAsText(), "-52.0 dB");

@@ -220,17 +220,12 @@ TEST_F (PellixHost, ReportsBusesLatencyAndTail)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    EXPECT_EQ (plugin->getName(), "Pellix");
     // The latency is set when the plug-in is activated and reaches the host
     // through its restart message, on the message thread.
     for (int i = 0; i < 100 && plugin->getLatencySamples() != 15; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (plugin->getLatencySamples(), 15);
-    EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds(), 12.0);
-    EXPECT_TRUE (plugin->acceptsMidi());
-    EXPECT_FALSE (plugin->producesMidi());
-    EXPECT_EQ (plugin->getMainBusNumInputChannels(), 2);
-    EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
+    testhost::expectIdentity (*plugin, { "Pellix", 12.0, true });
 
     plugin->releaseResources();
     testhost::expectMonoOrStereoMatchedLayouts (*plugin);
@@ -240,13 +235,8 @@ TEST_F (PellixHost, ShowsEveryParameterWithItsDefaultText)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    const auto& parameters = plugin->getParameters();
-    // The VST3 wrapper adds its own bypass after the rig's parameters, then
-    // the parameters that carry MIDI controllers into the plug-in.
-    ASSERT_GE (parameters.size(), 197);
-    EXPECT_EQ (parameters[196]->getName (100), "Bypass");
     ASSERT_EQ ((int) std::size (defaultTexts), 196);
-    testhost::expectParameterTexts (*plugin, defaultTexts, 196);
+    testhost::expectParametersThenBypass (*plugin, defaultTexts, 196);
 }
 
 TEST_F (PellixHost, ProcessesBlocksAtSeveralRatesAndSizes)
@@ -281,22 +271,19 @@ TEST_F (PellixHost, RestoresItsState)
 {
     auto first = load();
     ASSERT_NE (first, nullptr);
-    auto& parameters = first->getParameters();
-    const std::pair<int, float> changes[] = { { 14, 0.25f }, { 49, 2.0f / 6.0f }, { 133, 0.75f } };
-    for (const auto& [index, value] : changes)
-        parameters[index]->setValueNotifyingHost (value);
+    const std::vector<testhost::ParameterChange> changes = { { 14, 0.25f }, { 49, 2.0f / 6.0f }, { 133, 0.75f } };
+    testhost::applyChanges (*first, changes);
 
-    juce::MemoryBlock state;
-    first->getStateInformation (state);
+    const auto state = testhost::hostState (*first);
     ASSERT_GT (state.getSize(), 0u);
 
-    auto second = load();
+    auto second = loadWithState (state);
     ASSERT_NE (second, nullptr);
-    second->setStateInformation (state.getData(), (int) state.getSize());
-    for (const auto& [index, value] : changes)
+    testhost::expectChanges (*second, changes);
+    for (const auto& change : changes)
     {
-        SCOPED_TRACE (index);
-        EXPECT_NEAR (second->getParameters()[index]->getValue(), value, 1.0e-3f);
-        EXPECT_EQ (second->getParameters()[index]->getCurrentValueAsText(), parameters[index]->getCurrentValueAsText());
+        SCOPED_TRACE (change.first);
+        EXPECT_EQ (second->getParameters()[change.first]->getCurrentValueAsText(),
+                   first->getParameters()[change.first]->getCurrentValueAsText());
     }
 }

@@ -61,6 +61,33 @@ std::unique_ptr<juce::AudioPluginInstance> BuiltBundleTest::load (double sampleR
     return plugin;
 }
 
+std::unique_ptr<juce::AudioPluginInstance> BuiltBundleTest::loadOffline (int channels, double sampleRate,
+                                                                         int blockSize)
+{
+    auto plugin = load (sampleRate, blockSize);
+    if (plugin == nullptr)
+        return nullptr;
+
+    plugin->releaseResources();
+    const auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    if (! setMainLayout (*plugin, layout))
+    {
+        ADD_FAILURE() << "no " << layout.getDescription() << " layout";
+        return nullptr;
+    }
+    plugin->setNonRealtime (true);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    return plugin;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> BuiltBundleTest::loadWithState (const juce::MemoryBlock& state)
+{
+    auto plugin = load();
+    if (plugin != nullptr)
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+    return plugin;
+}
+
 bool setMainLayout (juce::AudioPluginInstance& plugin, const juce::AudioChannelSet& channels)
 {
     juce::AudioProcessor::BusesLayout layout;
@@ -79,6 +106,65 @@ void expectParameterTexts (juce::AudioPluginInstance& plugin, const ParameterTex
         EXPECT_EQ (parameters[index]->getName (100), juce::String (expected[index].name));
         EXPECT_EQ (parameters[index]->getCurrentValueAsText(), juce::String (expected[index].text));
     }
+}
+
+void expectParametersThenBypass (juce::AudioPluginInstance& plugin, const ParameterText* expected, int count)
+{
+    const auto& parameters = plugin.getParameters();
+    ASSERT_GE (parameters.size(), count + 1);
+    EXPECT_EQ (parameters[count]->getName (100), "Bypass");
+    expectParameterTexts (plugin, expected, count);
+}
+
+void expectIdentity (juce::AudioPluginInstance& plugin, const PluginIdentity& expected)
+{
+    EXPECT_EQ (plugin.getName(), expected.name);
+    EXPECT_DOUBLE_EQ (plugin.getTailLengthSeconds(), expected.tailSeconds);
+    EXPECT_EQ (plugin.acceptsMidi(), expected.acceptsMidi);
+    EXPECT_FALSE (plugin.producesMidi());
+    EXPECT_EQ (plugin.getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (plugin.getMainBusNumOutputChannels(), 2);
+}
+
+void applyChanges (juce::AudioPluginInstance& plugin, const std::vector<ParameterChange>& changes)
+{
+    for (const auto& [index, value] : changes)
+        plugin.getParameters()[index]->setValueNotifyingHost (value);
+}
+
+void expectChanges (juce::AudioPluginInstance& plugin, const std::vector<ParameterChange>& changes)
+{
+    for (const auto& [index, value] : changes)
+    {
+        SCOPED_TRACE (index);
+        EXPECT_NEAR (plugin.getParameters()[index]->getValue(), value, 1.0e-3f);
+    }
+}
+
+juce::MemoryBlock hostState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return state;
+}
+
+juce::MemoryBlock componentChunk (juce::AudioPluginInstance& plugin)
+{
+    const auto state = hostState (plugin);
+    juce::MemoryBlock chunk;
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+        if (auto* component = xml->getChildByName ("IComponent"))
+            chunk.fromBase64Encoding (component->getAllSubText());
+    return chunk;
+}
+
+juce::MemoryBlock hostStateWithComponentChunk (const juce::MemoryBlock& chunk)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+    return block;
 }
 
 void expectFactoryEntry (PluginHost& host, const juce::File& bundle, const FactoryEntry& expected)

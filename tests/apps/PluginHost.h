@@ -4,6 +4,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace testhost
 {
@@ -43,6 +45,14 @@ protected:
     /** A prepared instance; a null one also fails the test with the host's error. */
     std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0, int blockSize = 512);
 
+    /** A prepared instance rendering offline on a main bus of one or two
+        channels each side; null, failing the test, when it cannot be had. */
+    std::unique_ptr<juce::AudioPluginInstance> loadOffline (int channels, double sampleRate = 44100.0,
+                                                            int blockSize = 256);
+
+    /** A new prepared instance given a host state. */
+    std::unique_ptr<juce::AudioPluginInstance> loadWithState (const juce::MemoryBlock& state);
+
     juce::ScopedJuceInitialiser_GUI juce;
     PluginHost host;
     juce::File bundle;
@@ -68,6 +78,39 @@ struct ParameterText
 
 /** Expects the first parameters to be these, in this order, showing these texts. */
 void expectParameterTexts (juce::AudioPluginInstance& plugin, const ParameterText* expected, int count);
+
+/** Expects the plug-in's own parameters, then the bypass the VST3 wrapper
+    adds; with MIDI input on, the wrapper's MIDI-controller parameters follow. */
+void expectParametersThenBypass (juce::AudioPluginInstance& plugin, const ParameterText* expected, int count);
+
+/** What an effect of the family says of itself once loaded. */
+struct PluginIdentity
+{
+    const char* name;
+    double tailSeconds;
+    bool acceptsMidi;
+};
+
+/** Expects the name, tail and MIDI input, no MIDI output, and stereo main buses. */
+void expectIdentity (juce::AudioPluginInstance& plugin, const PluginIdentity& expected);
+
+/** A parameter's index and normalised value. */
+using ParameterChange = std::pair<int, float>;
+
+/** Sets each parameter to its value, as a host would. */
+void applyChanges (juce::AudioPluginInstance& plugin, const std::vector<ParameterChange>& changes);
+
+/** Expects each parameter at its value, to within 0.001. */
+void expectChanges (juce::AudioPluginInstance& plugin, const std::vector<ParameterChange>& changes);
+
+/** The state a host saves: the plug-in's own chunk as its component state. */
+juce::MemoryBlock hostState (juce::AudioPluginInstance& plugin);
+
+/** The plug-in's own chunk inside its host state; empty when there is none. */
+juce::MemoryBlock componentChunk (juce::AudioPluginInstance& plugin);
+
+/** A host state carrying the chunk as the plug-in's component state. */
+juce::MemoryBlock hostStateWithComponentChunk (const juce::MemoryBlock& chunk);
 
 /** Expects the family's bus-layout rule: mono or stereo, input equal to
     output. Call it on a released instance; it leaves the buses stereo. */

@@ -47,12 +47,7 @@ TEST_F (PlyzoHost, ReportsItsTailAndTakesStereoOnly)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    EXPECT_EQ (plugin->getName(), "Zantho Plyzo");
-    EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds(), 4.0);
-    EXPECT_FALSE (plugin->acceptsMidi());
-    EXPECT_FALSE (plugin->producesMidi());
-    EXPECT_EQ (plugin->getMainBusNumInputChannels(), 2);
-    EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
+    testhost::expectIdentity (*plugin, { "Zantho Plyzo", 4.0, false });
 
     plugin->releaseResources();
     EXPECT_FALSE (testhost::setMainLayout (*plugin, juce::AudioChannelSet::mono()));
@@ -68,10 +63,8 @@ TEST_F (PlyzoHost, ShowsItsSeventeenParametersWithDefaultTexts)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    const auto& parameters = plugin->getParameters();
-    ASSERT_EQ (parameters.size(), numParameters + 1) << "the wrapper adds its bypass";
-    EXPECT_EQ (parameters[numParameters]->getName (100), "Bypass");
-    testhost::expectParameterTexts (*plugin, defaultTexts, numParameters);
+    ASSERT_EQ (plugin->getParameters().size(), numParameters + 1) << "the wrapper adds its bypass";
+    testhost::expectParametersThenBypass (*plugin, defaultTexts, numParameters);
 }
 
 TEST_F (PlyzoHost, ProcessesAndEchoesAtTheDefaultTime)
@@ -118,22 +111,13 @@ TEST_F (PlyzoHost, StateRoundTripsThroughTheHost)
 {
     auto first = load();
     ASSERT_NE (first, nullptr);
-    auto& parameters = first->getParameters();
-    const std::pair<int, float> changes[] = { { 0, 0.0f }, { 1, 0.25f }, { 2, 1.0f }, { layoutIndex, 1.0f }, { 16, 1.0f } };
-    for (const auto& [index, value] : changes)
-        parameters[index]->setValueNotifyingHost (value);
+    const std::vector<testhost::ParameterChange> changes = { { 0, 0.0f }, { 1, 0.25f }, { 2, 1.0f },
+                                                             { layoutIndex, 1.0f }, { 16, 1.0f } };
+    testhost::applyChanges (*first, changes);
 
-    juce::MemoryBlock state;
-    first->getStateInformation (state);
-
-    auto second = load();
+    auto second = loadWithState (testhost::hostState (*first));
     ASSERT_NE (second, nullptr);
-    second->setStateInformation (state.getData(), (int) state.getSize());
-    for (const auto& [index, value] : changes)
-    {
-        SCOPED_TRACE (index);
-        EXPECT_NEAR (second->getParameters()[index]->getValue(), value, 1.0e-3f);
-    }
+    testhost::expectChanges (*second, changes);
     EXPECT_EQ (second->getParameters()[layoutIndex]->getCurrentValueAsText(), "Wash");
     EXPECT_EQ (second->getParameters()[16]->getCurrentValueAsText(), "8");
     EXPECT_EQ (second->getParameters()[mixIndex]->getCurrentValueAsText(), "35 %") << "untouched values stay default";

@@ -28,13 +28,8 @@ TEST_F (QuackleHost, ReportsBusesTailMidiAndLayouts)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    EXPECT_EQ (plugin->getName(), "Zantho Quackle");
-    EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds(), 0.0);
-    EXPECT_TRUE (plugin->acceptsMidi());
-    EXPECT_FALSE (plugin->producesMidi());
+    testhost::expectIdentity (*plugin, { "Zantho Quackle", 0.0, true });
     EXPECT_EQ (plugin->getLatencySamples(), 0);
-    EXPECT_EQ (plugin->getMainBusNumInputChannels(), 2);
-    EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
 
     plugin->releaseResources();
     testhost::expectMonoOrStereoMatchedLayouts (*plugin);
@@ -44,11 +39,7 @@ TEST_F (QuackleHost, ShowsItsElevenParametersWithDefaultTexts)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    const auto& parameters = plugin->getParameters();
-    // The wrapper adds its bypass, then the parameters that carry MIDI controllers.
-    ASSERT_GE (parameters.size(), numParameters + 1);
-    EXPECT_EQ (parameters[numParameters]->getName (100), "Bypass");
-    testhost::expectParameterTexts (*plugin, defaultTexts, numParameters);
+    testhost::expectParametersThenBypass (*plugin, defaultTexts, numParameters);
 }
 
 TEST_F (QuackleHost, ProcessesInMonoAndStereoWithItsOutputGain)
@@ -59,13 +50,8 @@ TEST_F (QuackleHost, ProcessesInMonoAndStereoWithItsOutputGain)
         float peaks[2] {};
         for (const bool quieter : { false, true })
         {
-            auto plugin = load (44100.0, 256);
+            auto plugin = loadOffline (channels);
             ASSERT_NE (plugin, nullptr);
-            plugin->releaseResources();
-            ASSERT_TRUE (testhost::setMainLayout (*plugin, channels == 1 ? juce::AudioChannelSet::mono()
-                                                                         : juce::AudioChannelSet::stereo()));
-            plugin->setNonRealtime (true);
-            plugin->prepareToPlay (44100.0, 256);
             if (quieter)
                 plugin->getParameters()[outputIndex]->setValueNotifyingHost (0.0f); // -12 dB
 
@@ -82,23 +68,14 @@ TEST_F (QuackleHost, StateRoundTripsThroughTheHost)
 {
     auto first = load();
     ASSERT_NE (first, nullptr);
-    auto& parameters = first->getParameters();
     // Mode "Manual", Output, Invert, Low Freq, Wah Grit.
-    const std::pair<int, float> changes[] = { { 1, 1.0f }, { 2, 0.25f }, { 5, 1.0f }, { 6, 0.5f }, { 9, 0.4f } };
-    for (const auto& [index, value] : changes)
-        parameters[index]->setValueNotifyingHost (value);
+    const std::vector<testhost::ParameterChange> changes = { { 1, 1.0f }, { 2, 0.25f }, { 5, 1.0f }, { 6, 0.5f },
+                                                             { 9, 0.4f } };
+    testhost::applyChanges (*first, changes);
 
-    juce::MemoryBlock state;
-    first->getStateInformation (state);
-
-    auto second = load();
+    auto second = loadWithState (testhost::hostState (*first));
     ASSERT_NE (second, nullptr);
-    second->setStateInformation (state.getData(), (int) state.getSize());
-    for (const auto& [index, value] : changes)
-    {
-        SCOPED_TRACE (index);
-        EXPECT_NEAR (second->getParameters()[index]->getValue(), value, 1.0e-3f);
-    }
+    testhost::expectChanges (*second, changes);
     EXPECT_EQ (second->getParameters()[1]->getCurrentValueAsText(), "Manual");
     EXPECT_EQ (second->getParameters()[5]->getCurrentValueAsText(), "On");
 }

@@ -29,12 +29,7 @@ TEST_F (ScintilHost, ReportsBusesTailMidiAndLayouts)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    EXPECT_EQ (plugin->getName(), "Zantho Scintil");
-    EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds(), 0.0);
-    EXPECT_TRUE (plugin->acceptsMidi());
-    EXPECT_FALSE (plugin->producesMidi());
-    EXPECT_EQ (plugin->getMainBusNumInputChannels(), 2);
-    EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
+    testhost::expectIdentity (*plugin, { "Zantho Scintil", 0.0, true });
 
     plugin->releaseResources();
     testhost::expectMonoOrStereoMatchedLayouts (*plugin);
@@ -44,12 +39,7 @@ TEST_F (ScintilHost, ShowsItsTenParametersWithDefaultTexts)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    const auto& parameters = plugin->getParameters();
-    // The VST3 wrapper adds its bypass, then (MIDI input being on) the
-    // parameters that carry MIDI controllers into the plug-in.
-    ASSERT_GE (parameters.size(), numParameters + 1);
-    EXPECT_EQ (parameters[numParameters]->getName (100), "Bypass");
-    testhost::expectParameterTexts (*plugin, defaultTexts, numParameters);
+    testhost::expectParametersThenBypass (*plugin, defaultTexts, numParameters);
 }
 
 TEST_F (ScintilHost, ProcessesOfflineInMonoAndStereo)
@@ -57,13 +47,8 @@ TEST_F (ScintilHost, ProcessesOfflineInMonoAndStereo)
     for (const int channels : { 2, 1 })
     {
         SCOPED_TRACE (channels);
-        auto plugin = load (44100.0, 256);
+        auto plugin = loadOffline (channels);
         ASSERT_NE (plugin, nullptr);
-        plugin->releaseResources();
-        ASSERT_TRUE (testhost::setMainLayout (*plugin, channels == 1 ? juce::AudioChannelSet::mono()
-                                                                     : juce::AudioChannelSet::stereo()));
-        plugin->setNonRealtime (true);
-        plugin->prepareToPlay (44100.0, 256);
         plugin->getParameters()[7]->setValueNotifyingHost (1.0f); // feedback at its maximum
 
         const auto peak = testhost::processSine (*plugin, channels, 256, 200);
@@ -89,22 +74,13 @@ TEST_F (ScintilHost, StateRoundTripsThroughTheHost)
 {
     auto first = load();
     ASSERT_NE (first, nullptr);
-    auto& parameters = first->getParameters();
-    const std::pair<int, float> changes[] = { { 0, 0.8f }, { 1, 1.0f }, { 2, 1.0f }, { 4, 0.0f }, { 7, 0.25f }, { 9, 0.5f } };
-    for (const auto& [index, value] : changes)
-        parameters[index]->setValueNotifyingHost (value);
+    const std::vector<testhost::ParameterChange> changes = { { 0, 0.8f }, { 1, 1.0f }, { 2, 1.0f },
+                                                             { 4, 0.0f }, { 7, 0.25f }, { 9, 0.5f } };
+    testhost::applyChanges (*first, changes);
 
-    juce::MemoryBlock state;
-    first->getStateInformation (state);
-
-    auto second = load();
+    auto second = loadWithState (testhost::hostState (*first));
     ASSERT_NE (second, nullptr);
-    second->setStateInformation (state.getData(), (int) state.getSize());
-    for (const auto& [index, value] : changes)
-    {
-        SCOPED_TRACE (index);
-        EXPECT_NEAR (second->getParameters()[index]->getValue(), value, 1.0e-3f);
-    }
+    testhost::expectChanges (*second, changes);
     EXPECT_EQ (second->getParameters()[1]->getCurrentValueAsText(), "On");
     EXPECT_EQ (second->getParameters()[2]->getCurrentValueAsText(), "1/16T");
     EXPECT_EQ (second->getParameters()[4]->getCurrentValueAsText(), "2");

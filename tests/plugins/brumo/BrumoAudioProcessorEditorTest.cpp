@@ -1,30 +1,16 @@
 #include "plugins/brumo/BrumoAudioProcessorEditor.h"
 
+#include "plugins/common/EditorProbe.h"
 #include "ui/lookandfeel/Palette.h"
 
 #include <gtest/gtest.h>
 
 using zantho::Palette;
+using namespace editorprobe;
 
 namespace
 {
 const char* const memoryIds[] = { "rate", "color", "width", "brumo", "depth", "mix" };
-
-template <typename Type>
-Type* childOfType (juce::Component& parent, int skip = 0)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* typed = dynamic_cast<Type*> (child))
-            if (skip-- == 0)
-                return typed;
-    return nullptr;
-}
-
-bool near (juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-}
 
 /** Left edges of the runs of a colour along one pixel row. */
 std::vector<int> runsAlongRow (const juce::Image& image, int y, int fromX, int toX, juce::Colour colour)
@@ -59,8 +45,7 @@ protected:
 
     void setPlain (const char* id, float value)
     {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        setPlainValue (processor.parameters, id, value);
     }
 
     float plain (const char* id) const { return processor.parameters.getRawParameterValue (id)->load(); }
@@ -92,13 +77,7 @@ protected:
         juce::MidiBuffer midi;
         processor.processBlock (empty, midi);
         editor->timerCallback();
-        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-        const auto png = juce::File (juce::SystemStats::getEnvironmentVariable ("ZANTHO_BUILD_DIR", "."))
-                             .getChildFile (fileName);
-        png.deleteFile();
-        juce::FileOutputStream out (png);
-        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-        return image;
+        return saveSnapshot (*editor, fileName);
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
@@ -189,10 +168,8 @@ TEST_F (BrumoEditor, OpeningAnEditorNeverRecalls)
 TEST_F (BrumoEditor, RestoredStateWithAnotherVoicingIsAVoicingChange)
 {
     BrumoAudioProcessor source;
-    auto* voicing = source.parameters.getParameter ("voicing");
-    voicing->setValueNotifyingHost (voicing->convertTo0to1 (1.0f));
-    auto* depth = source.parameters.getParameter ("depth");
-    depth->setValueNotifyingHost (depth->convertTo0to1 (15.0f));
+    setPlainValue (source.parameters, "voicing", 1.0f);
+    setPlainValue (source.parameters, "depth", 15.0f);
     source.parameters.state.setProperty ("v1_depth", 91.0, nullptr);
     source.parameters.state.setProperty ("v1_rate", 0.8, nullptr);
     juce::MemoryBlock chunk;
@@ -231,8 +208,7 @@ TEST_F (BrumoEditor, RendersHeaderAndTheStageStrip)
     switchVoicing (2); // Cathedral: 8 voiced stages spread over 70 % of the strip
     auto image = snapshot ("brumo-editor.png");
 
-    const juce::Colour band (0xff6d28c9);
-    EXPECT_TRUE (near (image.getPixelAt (300, 2), band, 1));
+    EXPECT_TRUE (near (image.getPixelAt (300, 2), headerBand, 1));
     EXPECT_TRUE (near (image.getPixelAt (5, 420), Palette::windowBg, 1));
     EXPECT_TRUE (near (image.getPixelAt (12, 62), Palette::purple, 2)) << "strip outline";
     EXPECT_TRUE (near (image.getPixelAt (500, 75), juce::Colour (0xff0e0820), 1)) << "strip fill";

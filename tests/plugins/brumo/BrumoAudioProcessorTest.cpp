@@ -1,5 +1,7 @@
 #include "plugins/brumo/BrumoAudioProcessor.h"
 
+#include "plugins/common/FakePlayHead.h"
+#include "plugins/common/ProcessorProbe.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -13,33 +15,12 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 480;
 
-/** A host transport that reports a tempo, or no tempo at all. */
-class FakePlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        ++calls;
-        PositionInfo info;
-        if (bpm.has_value())
-            info.setBpm (*bpm);
-        return info;
-    }
-
-    std::optional<double> bpm;
-    mutable int calls = 0;
-};
-
 class BrumoProcessor : public ::testing::Test
 {
 protected:
     BrumoProcessor() { processor.prepareToPlay (rate, blockSize); }
 
-    void set (const char* id, float plainValue)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
+    void set (const char* id, float plainValue) { processorprobe::setPlainValue (processor.parameters, id, plainValue); }
 
     static juce::AudioBuffer<float> tone (int channels, int samples = blockSize, int start = 0)
     {
@@ -50,12 +31,7 @@ protected:
         return buffer;
     }
 
-    juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input)
-    {
-        auto buffer = input;
-        processor.processBlock (buffer, midi);
-        return buffer;
-    }
+    juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input) { return processorprobe::processed (processor, input); }
 
     const ChaosPhaser& phaser() const { return processor.getPhaser(); }
 
@@ -66,30 +42,13 @@ protected:
 
 TEST_F (BrumoProcessor, LayoutNamesRangesAndTexts)
 {
-    struct Case
-    {
-        const char* id;
-        const char* name;
-        const char* defaultText;
-    };
-    const Case cases[] = {
+    const processorprobe::Listed cases[] = {
         { "voicing", "Voicing", "Mist" }, { "rate", "Rate", "0.50 Hz" }, { "sync", "Sync", "Off" },
         { "division", "Division", "1/8" }, { "depth", "Depth", "70 %" },  { "color", "Color", "0 %" },
         { "stages", "Stages", "Voiced" },  { "width", "Width", "0 %" },   { "brumo", "Brumo", "0 %" },
         { "mix", "Mix", "50 %" },          { "output", "Output", "0.0 dB" },
     };
-    const auto& parameters = processor.getParameters();
-    ASSERT_EQ (parameters.size(), (int) std::size (cases));
-    for (size_t i = 0; i < std::size (cases); ++i)
-    {
-        SCOPED_TRACE (cases[i].id);
-        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[(int) i]);
-        ASSERT_NE (withId, nullptr);
-        EXPECT_EQ (withId->getParameterID(), cases[i].id);
-        EXPECT_EQ (withId->getVersionHint(), 1);
-        EXPECT_EQ (withId->getName (20), cases[i].name);
-        EXPECT_EQ (withId->getCurrentValueAsText(), cases[i].defaultText);
-    }
+    processorprobe::expectParameters (processor, cases);
 
     auto* rateParameter = processor.parameters.getParameter ("rate");
     const auto& range = rateParameter->getNormalisableRange();

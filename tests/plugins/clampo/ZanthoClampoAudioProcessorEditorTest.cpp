@@ -1,54 +1,16 @@
 #include "plugins/clampo/ZanthoClampoAudioProcessor.h"
 
+#include "plugins/common/EditorProbe.h"
 #include "ui/lookandfeel/Palette.h"
 
 #include <gtest/gtest.h>
 
 using zantho::Palette;
+using namespace editorprobe;
 
 namespace
 {
-template <typename Type>
-Type* childOfType (juce::Component& parent, int skip = 0)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* typed = dynamic_cast<Type*> (child))
-            if (skip-- == 0)
-                return typed;
-    return nullptr;
-}
-
-bool near (juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
-{
-    int count = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            count += near (image.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
-    return count;
-}
-
-class ClampoEditor : public ::testing::Test
-{
-protected:
-    ClampoEditor() : editor (processor.createEditor()) {}
-
-    void setPlain (const char* id, float value)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-    }
-
-    juce::ScopedJuceInitialiser_GUI gui;
-    ZanthoClampoAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-};
+using ClampoEditor = editorprobe::EditorTest<ZanthoClampoAudioProcessor>;
 } // namespace
 
 TEST_F (ClampoEditor, PlacesItsControlsOnTheFixedWindow)
@@ -87,21 +49,10 @@ TEST_F (ClampoEditor, ControlsFollowTheHost)
 TEST_F (ClampoEditor, RendersHeaderKnobsAndTexts)
 {
     setPlain ("clampo_attack", 0.0f);
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-    const auto png = juce::File (juce::SystemStats::getEnvironmentVariable ("ZANTHO_BUILD_DIR", "."))
-                         .getChildFile ("clampo-editor.png");
-    png.deleteFile();
-    juce::FileOutputStream out (png);
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    const auto image = saveSnapshot (*editor, "clampo-editor.png");
 
-    const juce::Colour band (0xff6d28c9);
-    EXPECT_TRUE (near (image.getPixelAt (300, 2), band, 1));
-    EXPECT_TRUE (near (image.getPixelAt (300, 1), band.overlaidWith (juce::Colour (0x33000000)), 2)) << "scan line";
+    expectPluginHeader (image, 120);
     EXPECT_TRUE (near (image.getPixelAt (5, 330), Palette::windowBg, 1));
-    EXPECT_LT (countNear (image, { 14, 10, 32, 32 }, band, 8), 32 * 32 * 3 / 4) << "logo";
-
-    EXPECT_GT (countNear (image, { 58, 10, 110, 32 }, juce::Colour (0xffdcc8ff), 40), 30) << "title";
-    EXPECT_GT (countNear (image, { 150, 10, 120, 32 }, Palette::accent, 60), 30) << "product word";
 
     // Mix at 100 % shows its value arc; Attack at 0 shows only its pointer.
     const auto attackAccent = countNear (image, { 18, 240, 213, 68 }, Palette::accent, 30);

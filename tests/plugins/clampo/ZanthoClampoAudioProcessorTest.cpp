@@ -1,5 +1,6 @@
 #include "plugins/clampo/ZanthoClampoAudioProcessor.h"
 
+#include "plugins/common/ProcessorProbe.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 
 namespace
 {
+using processorprobe::bitEqual;
+
 constexpr double rate = 48000.0;
 constexpr int blockSize = 480;
 
@@ -16,11 +19,7 @@ class ClampoProcessor : public ::testing::Test
 protected:
     ClampoProcessor() { processor.prepareToPlay (rate, blockSize); }
 
-    void set (const char* id, float plainValue)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
+    void set (const char* id, float plainValue) { processorprobe::setPlainValue (processor.parameters, id, plainValue); }
 
     static juce::AudioBuffer<float> tone (int channels, int start, float amplitude = 0.8f)
     {
@@ -31,17 +30,7 @@ protected:
         return buffer;
     }
 
-    juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input)
-    {
-        auto buffer = input;
-        processor.processBlock (buffer, midi);
-        return buffer;
-    }
-
-    static bool bitEqual (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel)
-    {
-        return std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) blockSize) == 0;
-    }
+    juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input) { return processorprobe::processed (processor, input); }
 
     ZanthoClampoAudioProcessor processor;
     juce::MidiBuffer midi;
@@ -102,17 +91,13 @@ TEST_F (ClampoProcessor, ProcessesAtMostTwoChannels)
 
 TEST_F (ClampoProcessor, LayoutTextsAndTypedValues)
 {
-    const auto& parameters = processor.getParameters();
-    ASSERT_EQ (parameters.size(), 7);
-    const char* ids[] = { "clampo_on", "clampo_input", "clampo_output", "clampo_attack", "clampo_release", "clampo_ratio", "clampo_mix" };
-    for (int i = 0; i < 7; ++i)
-    {
-        SCOPED_TRACE (ids[i]);
-        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[i]);
-        ASSERT_NE (withId, nullptr);
-        EXPECT_EQ (withId->getParameterID(), ids[i]);
-        EXPECT_EQ (withId->getVersionHint(), 1);
-    }
+    const processorprobe::Listed cases[] = {
+        { "clampo_on", "On", "On" },           { "clampo_input", "Input", "0.0 dB" },
+        { "clampo_output", "Output", "0.0 dB" }, { "clampo_attack", "Attack", "20 %" },
+        { "clampo_release", "Release", "40 %" }, { "clampo_ratio", "Ratio", "4:1" },
+        { "clampo_mix", "Mix", "100 %" },
+    };
+    processorprobe::expectParameters (processor, cases);
 
     auto* input = processor.parameters.getParameter ("clampo_input");
     EXPECT_EQ (input->getText (input->convertTo0to1 (-3.25f), 2), "-3.2 dB");

@@ -1,38 +1,15 @@
 #include "plugins/coilwell/SpringVerbAudioProcessor.h"
 
+#include "plugins/common/EditorProbe.h"
 #include "ui/lookandfeel/Palette.h"
 
 #include <gtest/gtest.h>
 
 using zantho::Palette;
+using namespace editorprobe;
 
 namespace
 {
-template <typename Type>
-Type* childOfType (juce::Component& parent, int skip = 0)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* typed = dynamic_cast<Type*> (child))
-            if (skip-- == 0)
-                return typed;
-    return nullptr;
-}
-
-bool near (juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
-{
-    int count = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            count += near (image.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
-    return count;
-}
-
 // Sliders in set-up order.
 enum SliderIndex
 {
@@ -54,8 +31,7 @@ protected:
 
     void setPlain (const char* id, float value)
     {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        setPlainValue (processor.parameters, id, value);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     }
 
@@ -76,16 +52,7 @@ protected:
         EXPECT_EQ (freezeLengthBox().isVisible(), fdn);
     }
 
-    juce::Image snapshot (const char* name)
-    {
-        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-        const auto png = juce::File (juce::SystemStats::getEnvironmentVariable ("ZANTHO_BUILD_DIR", "."))
-                             .getChildFile (name);
-        png.deleteFile();
-        juce::FileOutputStream out (png);
-        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-        return image;
-    }
+    juce::Image snapshot (const char* name) { return saveSnapshot (*editor, name); }
 
     juce::ScopedJuceInitialiser_GUI gui;
     SpringVerbAudioProcessor processor;
@@ -118,7 +85,7 @@ TEST_F (CoilwellEditor, AllpassLayoutShowsTwoRowsOfKnobs)
     }
 
     const auto image = snapshot ("coilwell-editor-allpass.png");
-    EXPECT_TRUE (near (image.getPixelAt (300, 2), juce::Colour (0xff6d28c9), 1)) << "header band";
+    EXPECT_TRUE (near (image.getPixelAt (300, 2), headerBand, 1)) << "header band";
     EXPECT_GT (countNear (image, { 150, 10, 130, 32 }, Palette::accent, 60), 30) << "product word";
     EXPECT_GT (countNear (image, { 22, 130, 130, 72 }, Palette::outline, 6), 100) << "the Gate knob";
     EXPECT_GT (countNear (image, { 22, 234, 130, 72 }, Palette::outline, 6), 100) << "the Dispersion knob";

@@ -1,5 +1,7 @@
 #include "plugins/coilwell/SpringVerbAudioProcessor.h"
 
+#include "plugins/common/FakePlayHead.h"
+#include "plugins/common/ProcessorProbe.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -11,26 +13,11 @@
 
 namespace
 {
+using processorprobe::bitEqual;
+
 constexpr double rate = 48000.0;
 constexpr int blockSize = 480;
 constexpr float gateFloor = 3.1622777e-5f; // -90 dB
-
-class FixedTempo : public juce::AudioPlayHead
-{
-public:
-    explicit FixedTempo (std::optional<double> tempo) : bpm (tempo) {}
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        if (bpm.has_value())
-            info.setBpm (*bpm);
-        return info;
-    }
-
-private:
-    std::optional<double> bpm;
-};
 
 class CoilwellProcessor : public ::testing::Test
 {
@@ -39,8 +26,7 @@ protected:
 
     static void set (SpringVerbAudioProcessor& p, const char* id, float plainValue)
     {
-        auto* parameter = p.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        processorprobe::setPlainValue (p.parameters, id, plainValue);
     }
 
     void prepare (int channels = 2, int maximumBlock = blockSize)
@@ -62,19 +48,7 @@ protected:
         return buffer;
     }
 
-    juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input)
-    {
-        auto buffer = input;
-        processor.processBlock (buffer, midi);
-        return buffer;
-    }
-
-    static bool bitEqual (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel)
-    {
-        return std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel),
-                            sizeof (float) * (size_t) a.getNumSamples())
-               == 0;
-    }
+    juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input) { return processorprobe::processed (processor, input); }
 
     SpringVerbAudioProcessor processor;
     juce::MidiBuffer midi;
@@ -105,13 +79,7 @@ juce::AudioBuffer<float> wetOf (SpringReverb& reverb, juce::AudioBuffer<float> b
 
 TEST_F (CoilwellProcessor, LayoutNamesDefaultsAndTexts)
 {
-    struct Case
-    {
-        const char* id;
-        const char* name;
-        const char* defaultText;
-    };
-    const Case cases[] = {
+    const processorprobe::Listed cases[] = {
         { "mix", "Amount", "33 %" },       { "decay", "Decay", "60 %" },
         { "dispersion", "Dispersion", "50 %" }, { "drive", "Drive", "0 %" },
         { "engine", "Engine", "Allpass" }, { "springgate", "Gate", "Off" },
@@ -119,18 +87,7 @@ TEST_F (CoilwellProcessor, LayoutNamesDefaultsAndTexts)
         { "fdn_density", "Density", "50 %" }, { "fdn_mod", "Mod", "25 %" },
         { "fdn_freeze", "Freeze", "Off" }, { "fdn_frzlen", "Freeze Length", "Grab (450 ms)" },
     };
-    const auto& parameters = processor.getParameters();
-    ASSERT_EQ (parameters.size(), 12);
-    for (int i = 0; i < 12; ++i)
-    {
-        SCOPED_TRACE (cases[i].id);
-        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[i]);
-        ASSERT_NE (withId, nullptr);
-        EXPECT_EQ (withId->getParameterID(), cases[i].id);
-        EXPECT_EQ (withId->getVersionHint(), 1);
-        EXPECT_EQ (withId->getName (100), cases[i].name);
-        EXPECT_EQ (withId->getCurrentValueAsText(), cases[i].defaultText);
-    }
+    processorprobe::expectParameters (processor, cases);
 
     auto* gate = processor.parameters.getParameter ("springgate");
     EXPECT_EQ (gate->getText (gate->convertTo0to1 (-79.5f), 10), "Off");
@@ -249,7 +206,7 @@ TEST_F (CoilwellProcessor, FreezeLengthFollowsTheChoiceAndTheTempo)
 
 TEST_F (CoilwellProcessor, FreezeLengthReachesTheFdnFromTheHostTempo)
 {
-    FixedTempo slow (30.0);
+    FakePlayHead slow (30.0);
     processor.setPlayHead (&slow);
     set ("fdn_frzlen", 1.0f); // 1/4 Note
     prepare();
@@ -257,7 +214,7 @@ TEST_F (CoilwellProcessor, FreezeLengthReachesTheFdnFromTheHostTempo)
     EXPECT_EQ (processor.getReverb().getFdn().getFreezeLength(), 96000) << "2 s at 30 BPM";
     EXPECT_FALSE (processor.getReverb().getFdn().getMatchLevel());
 
-    FixedTempo none (std::nullopt);
+    FakePlayHead none (std::nullopt);
     processor.setPlayHead (&none);
     run (tone (2, blockSize));
     EXPECT_EQ (processor.getReverb().getFdn().getFreezeLength(), 24000) << "500 ms at the fallback 120 BPM";
@@ -380,7 +337,7 @@ TEST_F (CoilwellProcessor, ALongerBlockThanAnnouncedRunsInPieces)
 TEST_F (CoilwellProcessor, BlockCallDoesNotAllocate)
 {
     SKIP_WITHOUT_ALLOCATION_COUNTER();
-    FixedTempo tempo (97.0);
+    FakePlayHead tempo (97.0);
     processor.setPlayHead (&tempo);
     set ("springgate", -50.0f);
     set ("fdn_frzlen", 3.0f);

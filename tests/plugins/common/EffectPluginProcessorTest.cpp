@@ -1,5 +1,6 @@
 #include "plugins/common/EffectPluginProcessor.h"
 
+#include "plugins/common/ProcessorProbe.h"
 #include "plugins/common/StateChunk.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +41,7 @@ private:
 
 void setPlain (TestEffect& fx, const char* id, float value)
 {
-    auto* parameter = fx.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    processorprobe::setPlainValue (fx.parameters, id, value);
 }
 
 float plain (TestEffect& fx, const char* id)

@@ -1,20 +1,17 @@
 #include "plugins/common/PluginEditorParts.h"
 
+#include "plugins/common/EditorProbe.h"
 #include "plugins/common/PluginLookAndFeel.h"
 #include "ui/lookandfeel/OneParameterProcessor.h"
 #include "ui/lookandfeel/Palette.h"
 
 #include <gtest/gtest.h>
 
+using editorprobe::near;
+
 namespace
 {
 const juce::Colour band (0xff6d28c9);
-
-bool near (juce::Colour a, juce::Colour b, int tolerance = 2)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-}
 
 juce::Image header (int width, int height, const juce::Image& logo)
 {
@@ -82,6 +79,44 @@ TEST (PluginEditorPartsTest, CompactKnobSetUp)
         auto* valueBox = dynamic_cast<juce::Label*> (knob.slider.getChildComponent (0));
         ASSERT_NE (valueBox, nullptr);
         EXPECT_EQ (valueBox->findColour (juce::Label::textColourId), zantho::Palette::valueText);
+    }
+    parent.setLookAndFeel (nullptr);
+}
+
+TEST (PluginEditorPartsTest, EachKnobFormSizesItsBoxAndCaption)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    OneParameterProcessor processor ("gain", 0.3f);
+    zantho::PluginLookAndFeel lnf;
+    juce::Component parent;
+    parent.setLookAndFeel (&lnf);
+    const auto defaultCaptionHeight = juce::Label().getFont().getHeight();
+
+    struct Case
+    {
+        const char* name;
+        const KnobForm& form;
+        int boxWidth;
+        int boxHeight;
+        float captionHeight;
+    };
+    const Case cases[] = {
+        { "roomy", KnobForm::roomy, 80, 20, defaultCaptionHeight },
+        { "compact", KnobForm::compact, 64, 16, 12.0f },
+        { "standard", KnobForm::standard, 70, 18, defaultCaptionHeight },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Knob knob;
+        setupPluginKnob (knob, parent, processor.parameters, "Gain", "gain", c.form);
+        EXPECT_EQ (knob.slider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+        EXPECT_EQ (knob.slider.getTextBoxPosition(), juce::Slider::TextBoxBelow);
+        EXPECT_EQ (knob.slider.getTextBoxWidth(), c.boxWidth);
+        EXPECT_EQ (knob.slider.getTextBoxHeight(), c.boxHeight);
+        EXPECT_FLOAT_EQ (knob.label.getFont().getHeight(), c.captionHeight);
+        EXPECT_EQ (knob.label.getJustificationType(), juce::Justification::centred);
+        EXPECT_EQ (knob.label.getParentComponent(), &parent);
     }
     parent.setLookAndFeel (nullptr);
 }

@@ -1,30 +1,10 @@
 #include "plugins/common/TempoSync.h"
 
+#include "plugins/common/FakePlayHead.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
-
-namespace
-{
-class FakePlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        ++calls;
-        if (! hasPosition)
-            return {};
-        PositionInfo info;
-        if (bpm.has_value())
-            info.setBpm (*bpm);
-        return info;
-    }
-
-    bool hasPosition = true;
-    std::optional<double> bpm;
-    mutable int calls = 0;
-};
-} // namespace
 
 TEST (TempoSyncTest, DivisionTableAndChoices)
 {

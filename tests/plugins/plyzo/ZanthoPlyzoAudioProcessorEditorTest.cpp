@@ -1,50 +1,18 @@
 #include "plugins/plyzo/ZanthoPlyzoAudioProcessor.h"
 
+#include "plugins/common/EditorProbe.h"
 #include "ui/lookandfeel/Palette.h"
 
 #include <gtest/gtest.h>
 
 using zantho::Palette;
+using namespace editorprobe;
 
 namespace
 {
-template <typename Type>
-std::vector<Type*> childrenOfType (juce::Component& parent)
-{
-    std::vector<Type*> found;
-    for (auto* child : parent.getChildren())
-        if (auto* typed = dynamic_cast<Type*> (child))
-            found.push_back (typed);
-    return found;
-}
-
-bool near (juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
-{
-    int count = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            count += near (image.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
-    return count;
-}
-
-class PlyzoEditor : public ::testing::Test
+class PlyzoEditor : public editorprobe::EditorTest<ZanthoPlyzoAudioProcessor>
 {
 protected:
-    PlyzoEditor() : editor (processor.createEditor()) {}
-
-    void setPlain (const char* id, float value)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-    }
-
     juce::Label* labelReading (const juce::String& text)
     {
         for (auto* label : childrenOfType<juce::Label> (*editor))
@@ -52,10 +20,6 @@ protected:
                 return label;
         return nullptr;
     }
-
-    juce::ScopedJuceInitialiser_GUI gui;
-    ZanthoPlyzoAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 } // namespace
 
@@ -147,21 +111,11 @@ TEST_F (PlyzoEditor, RendersHeaderKnobsAndTexts)
 {
     setPlain ("plyzo_mix", 1.0f);
     setPlain ("plyzo_freeze", 0.0f);
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-    const auto png = juce::File (juce::SystemStats::getEnvironmentVariable ("ZANTHO_BUILD_DIR", "."))
-                         .getChildFile ("plyzo-editor.png");
-    png.deleteFile();
-    juce::FileOutputStream out (png);
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    const auto image = saveSnapshot (*editor, "plyzo-editor.png");
 
-    const juce::Colour band (0xff6d28c9);
-    EXPECT_TRUE (near (image.getPixelAt (300, 2), band, 1));
-    EXPECT_TRUE (near (image.getPixelAt (300, 1), band.overlaidWith (juce::Colour (0x33000000)), 2)) << "scan line";
+    expectPluginHeader (image, 100);
     EXPECT_TRUE (near (image.getPixelAt (5, 455), Palette::windowBg, 1));
-    EXPECT_LT (countNear (image, { 14, 10, 32, 32 }, band, 8), 32 * 32 * 3 / 4) << "logo";
-    EXPECT_GT (countNear (image, { 58, 10, 110, 32 }, juce::Colour (0xffdcc8ff), 40), 30) << "title";
-    EXPECT_GT (countNear (image, { 150, 10, 100, 32 }, Palette::accent, 60), 30) << "product word";
-    const auto subtitle = band.overlaidWith (juce::Colours::white.withAlpha ((juce::uint8) 0x66));
+    const auto subtitle = headerBand.overlaidWith (juce::Colours::white.withAlpha ((juce::uint8) 0x66));
     EXPECT_GT (countNear (image, { 400, 10, 146, 32 }, subtitle, 30), 10) << "subtitle";
 
     // Mix at 100 % shows its whole value arc; FB Drive at 0 only its pointer.

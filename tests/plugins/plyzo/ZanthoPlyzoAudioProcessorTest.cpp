@@ -1,5 +1,7 @@
 #include "plugins/plyzo/ZanthoPlyzoAudioProcessor.h"
 
+#include "plugins/common/FakePlayHead.h"
+#include "plugins/common/ProcessorProbe.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -13,24 +15,9 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
-class FakePlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        if (bpm.has_value())
-            info.setBpm (*bpm);
-        return info;
-    }
-
-    std::optional<double> bpm;
-};
-
 void set (ZanthoPlyzoAudioProcessor& processor, const char* id, float plainValue)
 {
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    processorprobe::setPlainValue (processor.parameters, id, plainValue);
 }
 
 /** Slap echoes with nothing added: no modulation, crusher, damping or feedback. */
@@ -103,13 +90,7 @@ protected:
 
 TEST_F (PlyzoProcessor, LayoutNamesDefaultsAndTexts)
 {
-    struct Case
-    {
-        const char* id;
-        const char* name;
-        const char* defaultText;
-    };
-    const Case cases[] = {
+    const processorprobe::Listed cases[] = {
         { "plyzo_on", "On", "On" },
         { "plyzo_time", "Time", "350 ms" },
         { "plyzo_sync", "Sync", "Off" },
@@ -129,19 +110,7 @@ TEST_F (PlyzoProcessor, LayoutNamesDefaultsAndTexts)
         { "plyzo_bits", "Bit Depth", "12" },
     };
 
-    const auto& parameters = processor.getParameters();
-    ASSERT_EQ (parameters.size(), (int) std::size (cases));
-    for (int i = 0; i < parameters.size(); ++i)
-    {
-        const auto& c = cases[i];
-        SCOPED_TRACE (c.id);
-        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[i]);
-        ASSERT_NE (withId, nullptr);
-        EXPECT_EQ (withId->getParameterID(), c.id);
-        EXPECT_EQ (withId->getVersionHint(), 1);
-        EXPECT_EQ (withId->getName (100), c.name);
-        EXPECT_EQ (withId->getCurrentValueAsText(), c.defaultText);
-    }
+    processorprobe::expectParameters (processor, cases);
 
     auto* time = processor.parameters.getParameter ("plyzo_time");
     EXPECT_NEAR (time->convertFrom0to1 (time->getValueForText ("777 ms")), 777.0f, 1.0e-3f);

@@ -1,23 +1,15 @@
 #include "plugins/quackle/WahWahAudioProcessor.h"
 
+#include "plugins/common/EditorProbe.h"
 #include "ui/lookandfeel/Palette.h"
 
 #include <gtest/gtest.h>
 
 using zantho::Palette;
+using namespace editorprobe;
 
 namespace
 {
-template <typename Type>
-Type* childOfType (juce::Component& parent, int skip = 0)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* typed = dynamic_cast<Type*> (child))
-            if (skip-- == 0)
-                return typed;
-    return nullptr;
-}
-
 template <typename Type>
 Type* childWithText (juce::Component& parent, const juce::String& text)
 {
@@ -29,21 +21,6 @@ Type* childWithText (juce::Component& parent, const juce::String& text)
             return dynamic_cast<Type*> (child);
     }
     return nullptr;
-}
-
-bool near (juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
-{
-    int count = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            count += near (image.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
-    return count;
 }
 
 // Sliders in set-up order.
@@ -73,8 +50,7 @@ protected:
 
     void setPlain (const char* id, float value)
     {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        setPlainValue (processor.parameters, id, value);
     }
 
     // Long enough for the 33 ms timer and the attachments' async updates.
@@ -196,11 +172,8 @@ TEST_F (WahEditor, ReopeningRecallsTheModesMemoryAndHostStatesCountAsModeSwitche
     // A host state on Kingston with its own range arrives while Seattle shows.
     WahWahAudioProcessor other;
     other.parameters.getParameter ("mode")->setValueNotifyingHost (0.0f);
-    for (const auto& [id, value] : { std::pair { "pedallow", 0.33f }, { "pedalhigh", 0.66f } })
-    {
-        auto* parameter = other.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    setPlainValue (other.parameters, "pedallow", 0.33f);
+    setPlainValue (other.parameters, "pedalhigh", 0.66f);
     other.parameters.state.setProperty ("m0_plow", 0.11, nullptr);
     juce::MemoryBlock chunk;
     other.getStateInformation (chunk);
@@ -275,19 +248,10 @@ TEST_F (WahEditor, RendersHeaderAndThePedalMeter)
     ASSERT_NEAR (processor.getPublishedPedal(), 0.25f, 1.0e-6f);
     settle();
 
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-    const auto png = juce::File (juce::SystemStats::getEnvironmentVariable ("ZANTHO_BUILD_DIR", "."))
-                         .getChildFile ("quackle-editor.png");
-    png.deleteFile();
-    juce::FileOutputStream out (png);
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    const auto image = saveSnapshot (*editor, "quackle-editor.png");
 
-    const juce::Colour band (0xff6d28c9);
-    EXPECT_TRUE (near (image.getPixelAt (300, 2), band, 1));
-    EXPECT_TRUE (near (image.getPixelAt (300, 1), band.overlaidWith (juce::Colour (0x33000000)), 2)) << "scan line";
+    expectPluginHeader (image, 130);
     EXPECT_TRUE (near (image.getPixelAt (3, 300), Palette::windowBg, 1));
-    EXPECT_GT (countNear (image, { 58, 10, 110, 32 }, juce::Colour (0xffdcc8ff), 40), 30) << "title";
-    EXPECT_GT (countNear (image, { 150, 10, 130, 32 }, Palette::accent, 60), 30) << "product word";
 
     // Meter 522, 64, 26 x 316: a quarter lit from the bottom (79 rows).
     const juce::Colour meterFill (0xff0e0820);

@@ -1,5 +1,6 @@
 #include "plugins/quackle/WahWahAudioProcessor.h"
 
+#include "plugins/common/ProcessorProbe.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 
 namespace
 {
+using processorprobe::bitEqual;
+
 constexpr double rate = 48000.0;
 constexpr int blockSize = 480;
 
@@ -21,23 +24,14 @@ juce::AudioBuffer<float> tone (int channels, int start, float amplitude = 0.5f)
     return buffer;
 }
 
-bool bitEqual (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel)
-{
-    return std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel),
-                        sizeof (float) * (size_t) a.getNumSamples()) == 0;
-}
-
 void set (WahWahAudioProcessor& processor, const char* id, float plainValue)
 {
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    processorprobe::setPlainValue (processor.parameters, id, plainValue);
 }
 
-juce::AudioBuffer<float> run (WahWahAudioProcessor& processor, juce::AudioBuffer<float> buffer)
+juce::AudioBuffer<float> run (WahWahAudioProcessor& processor, const juce::AudioBuffer<float>& buffer)
 {
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
-    return buffer;
+    return processorprobe::processed (processor, buffer);
 }
 
 float settledPedal (WahWahAudioProcessor& processor)

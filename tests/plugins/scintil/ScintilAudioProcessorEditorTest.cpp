@@ -1,5 +1,6 @@
 #include "plugins/scintil/ScintilAudioProcessorEditor.h"
 
+#include "plugins/common/EditorProbe.h"
 #include "ui/lookandfeel/Palette.h"
 
 #include <gtest/gtest.h>
@@ -7,35 +8,11 @@
 #include <vector>
 
 using zantho::Palette;
+using namespace editorprobe;
 
 namespace
 {
 const juce::Colour stripFill (0xff0e0820);
-
-template <typename Type>
-Type* childOfType (juce::Component& parent, int skip = 0)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* typed = dynamic_cast<Type*> (child))
-            if (skip-- == 0)
-                return typed;
-    return nullptr;
-}
-
-bool near (juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
-{
-    int count = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            count += near (image.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
-    return count;
-}
 
 /** Left edges of the accent runs along one row of the strip. */
 std::vector<int> tickColumns (const juce::Image& image, juce::Rectangle<int> strip, int y)
@@ -52,20 +29,10 @@ std::vector<int> tickColumns (const juce::Image& image, juce::Rectangle<int> str
     return starts;
 }
 
-class ScintilEditor : public ::testing::Test
+class ScintilEditor : public editorprobe::EditorTest<ScintilAudioProcessor>
 {
 protected:
-    ScintilEditor() : editor (processor.createEditor())
-    {
-        processor.prepareToPlay (48000.0, 256);
-    }
-
-    void setPlain (const char* id, float value)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-    }
+    ScintilEditor() { processor.prepareToPlay (48000.0, 256); }
 
     /** One block, so the chorus takes the voice count; then the LFO position
         the timer will show. */
@@ -80,10 +47,6 @@ protected:
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
         return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     }
-
-    juce::ScopedJuceInitialiser_GUI gui;
-    ScintilAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 } // namespace
 
@@ -190,12 +153,8 @@ TEST_F (ScintilEditor, VoiceTicksSweepWithTheLfo)
         EXPECT_TRUE (near (image.getPixelAt (30, tickRow), stripFill, 4));
     }
 
-    const auto image = renderWith (4, 0.5f);
-    const auto png = juce::File (juce::SystemStats::getEnvironmentVariable ("ZANTHO_BUILD_DIR", "."))
-                         .getChildFile ("scintil-editor.png");
-    png.deleteFile();
-    juce::FileOutputStream out (png);
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    renderWith (4, 0.5f);
+    const auto image = saveSnapshot (*editor, "scintil-editor.png");
 
     EXPECT_TRUE (near (image.getPixelAt (200, strip.getY()), Palette::purple, 2)) << "strip outline";
     EXPECT_TRUE (near (image.getPixelAt (200, strip.getBottom() - 1), Palette::purple, 2));
@@ -208,14 +167,9 @@ TEST_F (ScintilEditor, RendersTheHeaderAndKnobs)
     setPlain ("feedback", 0.0f);
     const auto image = renderWith (2, 0.5f);
 
-    const juce::Colour band (0xff6d28c9);
-    EXPECT_TRUE (near (image.getPixelAt (300, 2), band, 1));
-    EXPECT_TRUE (near (image.getPixelAt (300, 1), band.overlaidWith (juce::Colour (0x33000000)), 2)) << "scan line";
+    expectPluginHeader (image, 110);
     EXPECT_TRUE (near (image.getPixelAt (5, 420), Palette::windowBg, 1));
-    EXPECT_LT (countNear (image, { 14, 10, 32, 32 }, band, 8), 32 * 32 * 3 / 4) << "logo";
-    EXPECT_GT (countNear (image, { 58, 10, 110, 32 }, juce::Colour (0xffdcc8ff), 40), 30) << "title";
-    EXPECT_GT (countNear (image, { 150, 10, 110, 32 }, Palette::accent, 60), 30) << "product word";
-    EXPECT_GT (countNear (image, { 380, 10, 166, 32 }, band.interpolatedWith (juce::Colours::white, 0.4f), 40), 10)
+    EXPECT_GT (countNear (image, { 380, 10, 166, 32 }, headerBand.interpolatedWith (juce::Colours::white, 0.4f), 40), 10)
         << "subtitle";
 
     // Mix at 100 % shows a full value arc; Feedback at 0 only its pointer.

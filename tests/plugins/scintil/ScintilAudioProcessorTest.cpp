@@ -1,5 +1,7 @@
 #include "plugins/scintil/ScintilAudioProcessor.h"
 
+#include "plugins/common/FakePlayHead.h"
+#include "plugins/common/ProcessorProbe.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -9,36 +11,18 @@
 
 namespace
 {
+using processorprobe::bitEqual;
+
 constexpr double rate = 48000.0;
 constexpr int blockSize = 480;
 constexpr float pi = 3.14159265358979f;
-
-/** A host transport that reports a fixed tempo, or none, and counts the calls. */
-class TempoPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        ++calls;
-        PositionInfo info;
-        info.setBpm (bpm);
-        return info;
-    }
-
-    juce::Optional<double> bpm;
-    mutable int calls = 0;
-};
 
 class ScintilProcessor : public ::testing::Test
 {
 protected:
     ScintilProcessor() { processor.prepareToPlay (rate, blockSize); }
 
-    void set (const char* id, float plainValue)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
+    void set (const char* id, float plainValue) { processorprobe::setPlainValue (processor.parameters, id, plainValue); }
 
     static juce::AudioBuffer<float> tone (int channels, int start, int samples = blockSize)
     {
@@ -51,9 +35,7 @@ protected:
 
     juce::AudioBuffer<float> run (ScintilAudioProcessor& target, const juce::AudioBuffer<float>& input)
     {
-        auto buffer = input;
-        target.processBlock (buffer, midi);
-        return buffer;
+        return processorprobe::processed (target, input);
     }
 
     juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input) { return run (processor, input); }
@@ -63,14 +45,6 @@ protected:
     {
         const auto k = processor.getChorus().getChannel (0).lfos[0].k;
         return std::asin (k * 0.5f) * (float) rate / pi;
-    }
-
-    static bool bitEqual (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel,
-                          int start = 0)
-    {
-        return std::memcmp (a.getReadPointer (channel, start), b.getReadPointer (channel, start),
-                            sizeof (float) * (size_t) (a.getNumSamples() - start))
-               == 0;
     }
 
     static float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -89,30 +63,13 @@ protected:
 
 TEST_F (ScintilProcessor, ParametersInHostOrderWithTheirDefaultTexts)
 {
-    struct Case
-    {
-        const char* id;
-        const char* name;
-        const char* text;
-    };
-    const Case cases[] = {
+    const processorprobe::Listed cases[] = {
         { "rate", "Rate", "0.35 Hz" },  { "sync", "Sync", "Off" },        { "division", "Division", "1/8" },
         { "depth", "Depth", "45 %" },   { "voices", "Voices", "4" },      { "spread", "Spread", "70 %" },
         { "tone", "Tone", "55 %" },     { "feedback", "Feedback", "15 %" }, { "mix", "Mix", "50 %" },
         { "output", "Output", "0.0 dB" },
     };
-    const auto& parameters = processor.getParameters();
-    ASSERT_EQ (parameters.size(), 10);
-    for (int i = 0; i < 10; ++i)
-    {
-        SCOPED_TRACE (cases[i].id);
-        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[i]);
-        ASSERT_NE (withId, nullptr);
-        EXPECT_EQ (withId->getParameterID(), cases[i].id);
-        EXPECT_EQ (withId->getVersionHint(), 1);
-        EXPECT_EQ (withId->getName (100), cases[i].name);
-        EXPECT_EQ (withId->getCurrentValueAsText(), cases[i].text);
-    }
+    processorprobe::expectParameters (processor, cases);
 
     auto* rateParameter = processor.parameters.getParameter ("rate");
     EXPECT_NEAR (rateParameter->convertFrom0to1 (0.5f), 0.02f + 7.98f * std::pow (0.5f, 1.0f / 0.35f), 1.0e-4f);
@@ -196,7 +153,7 @@ TEST_F (ScintilProcessor, SyncTurnsTheDivisionIntoTheLfoRate)
     {
         const char* name;
         bool sync;
-        juce::Optional<double> bpm;
+        std::optional<double> bpm;
         int division;
         float expectedHz;
         int expectedCalls;
@@ -211,7 +168,7 @@ TEST_F (ScintilProcessor, SyncTurnsTheDivisionIntoTheLfoRate)
         { "unclamped above the knob", true, 300.0, 9, 30.0f, 1 },
     };
 
-    TempoPlayHead playHead;
+    FakePlayHead playHead;
     processor.setPlayHead (&playHead);
     for (const auto& c : cases)
     {
@@ -309,7 +266,7 @@ TEST_F (ScintilProcessor, ANonPositiveHostRateRunsAtFortyEightKilohertzWithoutRa
 TEST_F (ScintilProcessor, BlockCallDoesNotAllocate)
 {
     SKIP_WITHOUT_ALLOCATION_COUNTER();
-    TempoPlayHead playHead;
+    FakePlayHead playHead;
     playHead.bpm = 128.0;
     processor.setPlayHead (&playHead);
     set ("sync", 1.0f);
