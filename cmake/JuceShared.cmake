@@ -42,3 +42,7 @@ target_compile_definitions(juce_shared INTERFACE
     $<TARGET_PROPERTY:juce_shared,COMPILE_DEFINITIONS>)
 target_include_directories(juce_shared INTERFACE
     $<TARGET_PROPERTY:juce_shared,INCLUDE_DIRECTORIES>)
+
+# JUCE's own sources are built without debug information, which every test,
+# tool and deliverable linking them would otherwise carry again.
+target_compile_options(juce_shared PRIVATE -g0)
