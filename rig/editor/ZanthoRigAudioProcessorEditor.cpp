@@ -23,31 +23,53 @@ ZanthoRigAudioProcessorEditor::ZanthoRigAudioProcessorEditor (ZanthoRigAudioProc
 
     addAndMakeVisible (skinButton);
     skinButton.setTooltip (juce::CharPointer_UTF8 ("Load a classic .wsz skin (yours only \xe2\x80\x94 none are bundled)"));
+    skinButton.onClick = [this] { showSkinMenu(); };
 
     skinManager->addChangeListener (this);
     lookAndFeel.applySkin (skinManager->getAtlas());
 
     setUpNerdOnlyKnobs();
     setUpHeaderTempoAndMacros();
+    wireMacroKnobs();
+    readNerdFlags();
+    setUpNerdButtons();
+    restoreWindowPending = isStandalone (rigProcessor);
     content.addAndMakeVisible (strobeView);
     setUpTuner();
     setUpWah();
+    wireWahCalibration();
     setUpPhaserSwitchesAndScope();
     setUpPhaser();
     setUpChorus();
     setUpDelay();
     setUpCompressor();
+    setUpAmpStrips();
     setUpAmpButtons();
     setUpElectronics();
     setUpSectionSwitches();
     setUpLooper();
     setUpSpring();
+    wireImpulseResponseButtons();
+    refreshSpringEngineControls();
+    applyNerdViews();
+    refreshIrLabels();
     setUpPresetBar();
+    wirePresetBar();
     setUpHeaderLevelsAndEngine();
+    refreshAmpEnables();
+    refreshAmpVoicePanel (voicePanelA);
+    refreshAmpVoicePanel (voicePanelB);
+    refreshTunerControls();
+    refreshBrumoControls();
+    refreshChorusControls();
+    refreshPlyzoControls();
     setUpFrame();
 
     setKnobStyleForSkin (lookAndFeel.getAtlas() != nullptr);
+    presetRevisionSeen = rigProcessor.stateSerial.load();
     applyWahMode();
+    lastTickMs = juce::Time::getMillisecondCounterHiRes();
+    startTimer (16);
 }
 
 ZanthoRigAudioProcessorEditor::~ZanthoRigAudioProcessorEditor()
@@ -56,6 +78,7 @@ ZanthoRigAudioProcessorEditor::~ZanthoRigAudioProcessorEditor()
         if (auto* window = getTopLevelComponent(); window != this)
             rigProcessor.windowBounds = window->getBounds();
 
+    stopTimer();
     skinManager->removeChangeListener (this);
     setLookAndFeel (nullptr);
 }

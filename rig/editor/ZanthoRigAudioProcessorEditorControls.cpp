@@ -102,6 +102,8 @@ void ZanthoRigAudioProcessorEditor::attachToggle (AttachedButton<Button>& toggle
     toggle.button.setColour (juce::ToggleButton::tickColourId, Palette::accent);
     content.addAndMakeVisible (toggle.button);
     toggle.attachment = std::make_unique<ButtonAttachment> (rigProcessor.parameters, parameterID, toggle.button);
+    if constexpr (std::is_same_v<Button, MidiToggle>)
+        bindMidiRightClick (toggle.button, parameterID);
 }
 
 void ZanthoRigAudioProcessorEditor::addButton (juce::Button& button)
@@ -173,6 +175,7 @@ void ZanthoRigAudioProcessorEditor::setUpHeaderTempoAndMacros()
 void ZanthoRigAudioProcessorEditor::setUpTuner()
 {
     attachToggle (tunerOn, "tuner_on");
+    tunerOn.button.onClick = [this] { refreshTunerControls(); };
     attachToggle (tunerMute, "tuner_mute");
     setupKnob (tunerReferenceKnob, "Reference A4", "tuner_a4ref");
     setupKnob (tunerResponseKnob, "Response", "tuner_response");
@@ -212,10 +215,14 @@ void ZanthoRigAudioProcessorEditor::setUpPhaserSwitchesAndScope()
 void ZanthoRigAudioProcessorEditor::setUpPhaser()
 {
     setupCombo (brumoVoicing, { "Mist", "Swirl", "Cathedral", "Storm", "Advanced" }, "brumo_voicing", "Voicing");
-    brumoVoicing.combo.onChange = [this] { resized(); };
+    brumoVoicing.combo.onChange = [this] {
+        refreshBrumoControls();
+        resized();
+    };
     setupCombo (brumoStages, { "Voiced", "2", "4", "6", "8", "10", "12" }, "brumo_stages", "Stages");
     setupCombo (brumoDivision, zantho::tempoDivisionChoices(), "brumo_division", "Division");
     attachToggle (brumoSync, "brumo_sync");
+    brumoSync.button.onClick = [this] { refreshBrumoControls(); };
     setupKnob (brumoRateKnob, "Rate", "brumo_rate");
     setupKnob (brumoDepthKnob, "Depth", "brumo_depth");
     setupKnob (brumoColorKnob, "Color", "brumo_color");
@@ -229,7 +236,10 @@ void ZanthoRigAudioProcessorEditor::setUpChorus()
 {
     attachToggle (chorusOn, "chorus_on");
     attachToggle (chorusStereo, "chorus_stereo");
-    chorusStereo.button.onClick = [this] { resized(); };
+    chorusStereo.button.onClick = [this] {
+        refreshChorusControls();
+        resized();
+    };
     setupCombo (chorusVoices, { "2", "3", "4", "5", "6" }, "chorus_voices", "Voices");
     setupKnob (chorusRateKnob, "Rate", "chorus_rate");
     setupKnob (chorusDepthKnob, "Depth", "chorus_depth");
@@ -244,6 +254,7 @@ void ZanthoRigAudioProcessorEditor::setUpDelay()
     setupCombo (delayLayout, { "Slap", "Ping-Pong", "Dotted", "Chorus", "Wash" }, "plyzo_layout", "Layout");
     setupCombo (delayDivision, zantho::tempoDivisionChoices(), "plyzo_division", "Division");
     attachToggle (delaySync, "plyzo_sync");
+    delaySync.button.onClick = [this] { refreshPlyzoControls(); };
     setupKnob (delayTimeKnob, "Time", "plyzo_time");
     setupKnob (delayFeedbackKnob, "Feedback", "plyzo_feedback");
     setupKnob (delayModKnob, "Mod", "plyzo_mod");
@@ -331,7 +342,11 @@ void ZanthoRigAudioProcessorEditor::setUpSpring()
 
     springEngine.combo.setJustificationType (juce::Justification::centred);
     setupCombo (springEngine, { "Allpass", "FDN", "Convolution" }, "spring_engine", "Engine");
-    springEngine.combo.onChange = [this] { resized(); };
+    springEngine.combo.onChange = [this] {
+        refreshSpringEngineControls();
+        applyNerdSpring();
+        resized();
+    };
 
     setupKnob (springToneKnob, "Tone", "spring_fdndamp");
     setupKnob (springWidthKnob, "Width", "spring_fdnwidth");

@@ -185,6 +185,10 @@ int ZanthoRigAudioProcessorEditor::headerLevelsX()
 
 void ZanthoRigAudioProcessorEditor::resized()
 {
+    // Views applied during construction ask for a layout before the window has
+    // a size: there is no scale yet and no width to keep.
+    if (getWidth() <= 0)
+        return;
     content.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) designWidth));
     content.setBounds (0, 0, designWidth, designHeight());
     skinButton.setBounds (getWidth() - 52, 19, 48, 16);
@@ -200,8 +204,8 @@ void ZanthoRigAudioProcessorEditor::resized()
     layoutWah();
     layoutChorus();
     layoutPhaser();
-    layoutSection (ampAArea, copyBButton, nerdAmpButton, cabIrButtonA, true);
-    layoutSection (ampBArea, copyAButton, nerdAmpBButton, cabIrButtonB, false);
+    layoutSection (ampAArea, loaderA, voicePanelA, copyBButton, nerdAmpButton, cabIrButtonA, true);
+    layoutSection (ampBArea, loaderB, voicePanelB, copyAButton, nerdAmpBButton, cabIrButtonB, false);
     layoutElectronics();
     layoutDelay();
     layoutSpring();
@@ -399,37 +403,131 @@ void ZanthoRigAudioProcessorEditor::layoutPhaser()
                       body);
 }
 
-void ZanthoRigAudioProcessorEditor::layoutSection (Rect panel, juce::Button& copyButton, juce::Button& nerdButton,
+void ZanthoRigAudioProcessorEditor::layoutSection (Rect panel, Loader& loader, AmpVoicePanel& voice,
+                                                   juce::Button& copyButton, juce::Button& nerdButton,
                                                    juce::Button& cabButton, bool placesMorphKnobs)
 {
-    const auto right = panel.getRight();
-    copyButton.setBounds (right - 194, panel.getY() + 6, 62, 22);
-    nerdButton.setBounds (right - 256, panel.getY() + 6, 46, 22);
+    const auto right = panel.getRight(), headerY = panel.getY() + 6;
+    loader.onToggle.setBounds (right - 60, headerY, 54, 22);
+    voice.elecToggle.setBounds (right - 126, headerY, 62, 22);
+    copyButton.setBounds (right - 194, headerY, 62, 22);
+    nerdButton.setBounds (right - 256, headerY, 46, 22);
 
     auto middle = panel.reduced (12);
     middle.removeFromTop (26);
-    middle.removeFromBottom (18);
+    voice.statusLabel.setBounds (middle.removeFromBottom (18).withHeight (18));
     middle.removeFromBottom (4);
 
     auto effectsRow = middle.removeFromBottom (22);
     middle.removeFromBottom (6);
     const auto innerWidth = effectsRow.getWidth();
-    effectsRow.removeFromLeft (78);
-    // The "PRIVATE FX" caption and the amp's five effect switches come first.
-    effectsRow.removeFromLeft (5 * std::max (1, (innerWidth - 78) / 6));
+    voice.privateFxLabel.setBounds (effectsRow.removeFromLeft (78));
+    const auto switchWidth = std::max (1, (innerWidth - 78) / 6);
+    for (auto* toggle : { &voice.reverbToggle, &voice.delayToggle, &voice.chorusToggle, &voice.brumoToggle,
+                          &voice.wahToggle })
+        toggle->setBounds (effectsRow.removeFromLeft (switchWidth));
     cabButton.setBounds (effectsRow);
+
+    auto leftColumn = middle.removeFromLeft (std::min (innerWidth, 236));
+    middle.removeFromLeft (12);
+    layoutAmpLeftColumn (leftColumn, loader, voice, placesMorphKnobs);
+    layoutAmpRightColumn (middle, loader, voice);
+}
+
+void ZanthoRigAudioProcessorEditor::layoutAmpLeftColumn (Rect column, Loader& loader, AmpVoicePanel& voice,
+                                                         bool placesMorphKnobs)
+{
+    const auto captionWidth = std::min (column.getWidth(), 52);
+
+    auto voiceRow = column.removeFromTop (22);
+    voice.voiceLabel.setBounds (voiceRow.removeFromLeft (captionWidth));
+    voice.voicePrevButton.setBounds (voiceRow.removeFromLeft (18));
+    voice.voiceNextButton.setBounds (voiceRow.removeFromRight (18));
+    loader.chooseButton.setBounds (voiceRow);
+    voice.voiceBox.setBounds ({});
+    column.removeFromTop (5);
+
+    auto qualityRow = column.removeFromTop (22);
+    voice.qualityLabel.setBounds (qualityRow.removeFromLeft (captionWidth));
+    voice.qualityBox.setBounds (qualityRow.withWidth (std::min (qualityRow.getWidth(), 64)));
+    column.removeFromTop (8);
+
+    // The Roundhouse rows and the model's name line share one block: they serve different voices.
+    auto block = column.removeFromTop (50);
+    loader.nameLabel.setBounds (block.getX(), block.getY() + 28, block.getWidth(),
+                                std::max (0, std::min (22, block.getHeight() - 28)));
+    for (auto [label, box] : { std::pair { &voice.micLabel, &voice.micBox },
+                               std::pair { &voice.preampLabel, &voice.preampBox } })
+    {
+        auto row = block.removeFromTop (22);
+        label->setBounds (row.removeFromLeft (captionWidth));
+        box->setBounds (row.withWidth (std::min (row.getWidth(), 96)));
+        block.removeFromTop (4);
+    }
+    column.removeFromTop (8);
+
+    auto colorRow = column.removeFromTop (22);
+    voice.colorToggle.setBounds (colorRow.removeFromLeft (58));
+    voice.colorLabel.setBounds (colorRow.removeFromLeft (36));
+    voice.colorPrevButton.setBounds (colorRow.removeFromLeft (18));
+    voice.colorNextButton.setBounds (colorRow.removeFromRight (18));
+    voice.colorChooseButton.setBounds (colorRow);
+    voice.colorBox.setBounds ({});
+    column.removeFromTop (4);
+    voice.colorNameLabel.setBounds (column.removeFromTop (22));
 
     if (! placesMorphKnobs || ! nerdAmp)
         return;
-    // Below the voice, quality, microphone and Color rows of the left column.
-    auto column = middle.withWidth (std::min (innerWidth, 236));
-    column.removeFromTop (22 + 5 + 22 + 8);
-    column.removeFromTop (50);
-    column.removeFromTop (8 + 22 + 4 + 22 + 4);
+    column.removeFromTop (4);
     auto row = column.removeFromTop (52);
     const auto half = std::max (1, row.getWidth() / 2);
     placeKnobInCell (morphDriveKnob, row.removeFromLeft (half), 4, 1);
     placeKnobInCell (morphCrossCompKnob, row, 4, 1);
+}
+
+void ZanthoRigAudioProcessorEditor::layoutAmpRightColumn (Rect column, Loader& loader, AmpVoicePanel& voice)
+{
+    const auto placeUnderCaption = [] (juce::Component& caption, juce::Component& slider, Rect cell, int sliderLoss) {
+        caption.setBounds (cell.withHeight (14));
+        slider.setBounds (cell.getX() + 3, cell.getY() + 17, std::max (0, cell.getWidth() - 6),
+                          std::max (0, cell.getHeight() - sliderLoss));
+    };
+
+    const auto height = column.getHeight();
+    auto upper = column.removeFromTop (std::min (height, std::max (1, juce::roundToInt ((height - 6) * 0.58))));
+    column.removeFromTop (6);
+
+    auto character = upper.removeFromLeft (std::min (upper.getWidth() / 3, 118));
+    voice.characterKnob.label.setBounds (character.withHeight (16));
+    voice.characterKnob.slider.setBounds (character.getX() + 2, character.getY() + 18,
+                                          std::max (0, character.getWidth() - 4),
+                                          std::max (0, character.getHeight() - 20));
+    const auto toneWidth = std::max (1, upper.getWidth() / 3);
+    const std::pair<Knob*, Knob*> toneCells[] = { { &voice.gainKnob, &voice.toneBassKnob },
+                                                  { &voice.trebleKnob, &voice.toneMidKnob },
+                                                  { &voice.bassKnob, &voice.toneTrebleKnob } };
+    for (size_t i = 0; i < std::size (toneCells); ++i)
+    {
+        const auto cell = i + 1 < std::size (toneCells) ? upper.removeFromLeft (toneWidth) : upper;
+        for (auto* knob : { toneCells[i].first, toneCells[i].second })
+            placeUnderCaption (knob->label, knob->slider, cell, 20);
+    }
+
+    const auto lowerWidth = std::max (1, column.getWidth() / 6);
+    const auto nextCell = [&column, lowerWidth] (bool last) { return last ? column : column.removeFromLeft (lowerWidth); };
+    placeUnderCaption (loader.levelLabel, loader.levelSlider, nextCell (false), 20);
+    placeUnderCaption (loader.panLabel, loader.panSlider, nextCell (false), 20);
+    for (auto [knob, lamp, hard] : { std::tuple { &voice.preGateKnob, &voice.preGateLed, &voice.preGateHardToggle },
+                                     std::tuple { &voice.postGateKnob, &voice.postGateLed, &voice.postGateHardToggle } })
+    {
+        const auto cell = nextCell (false);
+        placeUnderCaption (knob->label, knob->slider, cell, 36);
+        hard->setBounds (cell.getX() + 2, cell.getBottom() - 15, std::max (0, cell.getWidth() - 4), 14);
+        const auto& slider = knob->slider;
+        lamp->setBounds (slider.getRight() - 14, slider.getY() + 1, 13, 13);
+    }
+    placeUnderCaption (voice.colorLevelKnob.label, voice.colorLevelKnob.slider, nextCell (false), 20);
+    placeUnderCaption (voice.colorMixKnob.label, voice.colorMixKnob.slider, nextCell (true), 20);
 }
 
 void ZanthoRigAudioProcessorEditor::layoutElectronics()

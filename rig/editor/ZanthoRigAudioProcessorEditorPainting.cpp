@@ -47,7 +47,11 @@ void ZanthoRigAudioProcessorEditor::paint (juce::Graphics& g)
     drawMeter (g, outMeterArea, outMeterLevel);
     paintLimiterMark (g);
     paintSectionFrames (g);
+    paintLooperStatus (g);
+    if (! paintSkinEqualisers (g))
+        paintScopeStrip (g);
     drawActivityBar (g, brumoSweepArea, brumoSweepShown, "Sweep", 44.0f);
+    paintTunerReadout (g);
     drawActivityBar (g, wahSweepArea, wahPedalShown, "Wah", 40.0f);
 }
 

@@ -9,7 +9,10 @@
 struct FactoryPreset
 {
     const char* name;
+    /** Optional menu group; the one after the values wins when both are given. */
+    const char* nameGroup;
     std::vector<std::pair<const char*, float>> values;
+    const char* valuesGroup;
     /** Indices into the editor's filter lists. */
     std::int32_t gain, use, era, cpu;
 };

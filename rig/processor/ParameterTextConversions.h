@@ -93,6 +93,8 @@ inline constexpr TextConversion pan { panText, panToValue };
     first: "1/4." is a dotted quarter, "1/4T" a quarter-note triplet. */
 inline constexpr int numTempoDivisions = 10;
 extern const char* const tempoDivisionNames[numTempoDivisions];
+/** Quarter-note beats of each division, in the order of the names. */
+extern const float tempoDivisionBeatCounts[numTempoDivisions];
 
 /** The division names in table order, as a choice parameter lists them. */
 juce::StringArray tempoDivisionChoices();

@@ -1,11 +1,11 @@
 #include "rig/processor/ZanthoRigAudioProcessor.h"
+#include "rig/editor/ZanthoRigAudioProcessorEditor.h"
 #include "rig/processor/BusLayoutRule.h"
 #include "rig/stages/ResourceTable.h"
 
 namespace
 {
 constexpr int callbackIntervalMs = 16;
-constexpr int reportedLatencySamples = 15;
 constexpr int saveDelayMs = 400;
 
 // Changes of these reach the global settings file through the save timer.
@@ -54,12 +54,19 @@ ZanthoRigAudioProcessor::ZanthoRigAudioProcessor()
     presetPrevious = parameters.getRawParameterValue ("preset_prev");
     presetNext = parameters.getRawParameterValue ("preset_next");
     setUpAmpPaths();
+    setUpEffectParameters();
+    setUpAmpModules();
 
     morphA.scanEmbeddedVoices();
     morphB.scanEmbeddedVoices();
+    colorVoiceA.scanEmbeddedVoices();
+    colorVoiceB.scanEmbeddedVoices();
 
+    tuner.setParameters ({ raw ("tuner_a4ref"), raw ("tuner_transpose"), raw ("tuner_response"),
+                           raw ("tuner_instrument"), raw ("tuner_gate") });
     parameters.addParameterListener ("tuner_on", this);
     tunerEnabled = tunerOn->load() > 0.5f;
+    tuner.setEnabled (tunerEnabled);
 
     if (const auto defaultIndex = getFactoryPresetNames().indexOf ("Default"); defaultIndex >= 0)
         loadFactoryPreset (defaultIndex);
@@ -169,17 +176,25 @@ const juce::String ZanthoRigAudioProcessor::getName() const
 
 void ZanthoRigAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    tuner.prepare (sampleRate);
+    colorVoiceA.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    colorVoiceB.prepare (sampleRate, maximumExpectedSamplesPerBlock);
     for (auto* stage : { &namA, &namB, &colorNamA, &colorNamB, &voiceA, &voiceB })
         stage->prepare (sampleRate, maximumExpectedSamplesPerBlock);
     morphA.prepare (sampleRate, maximumExpectedSamplesPerBlock);
     morphB.prepare (sampleRate, maximumExpectedSamplesPerBlock);
     prepareChain (sampleRate, maximumExpectedSamplesPerBlock);
+    prepareEffects (sampleRate, maximumExpectedSamplesPerBlock);
+    prepareLooper (sampleRate, maximumExpectedSamplesPerBlock);
 
-    setLatencySamples (reportedLatencySamples);
+    // The air and glow stage delays every path by its oversampler's group delay.
+    setLatencySamples (GlowOversampler::latencySamples);
 }
 
 void ZanthoRigAudioProcessor::releaseResources()
 {
+    tuner.release();
+    releaseEffects();
 }
 
 double ZanthoRigAudioProcessor::getTailLengthSeconds() const
@@ -199,7 +214,7 @@ bool ZanthoRigAudioProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* ZanthoRigAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ZanthoRigAudioProcessorEditor (*this);
 }
 
 bool ZanthoRigAudioProcessor::hasEditor() const
@@ -254,8 +269,10 @@ void ZanthoRigAudioProcessor::parameterChanged (const juce::String& parameterID,
 
 void ZanthoRigAudioProcessor::handleAsyncUpdate()
 {
+    tuner.setEnabled (tunerEnabled);
     if (globalsDirty.exchange (false))
         startTimer (saveDelayMs);
+    allocateLooperWhenRequested();
 }
 
 void ZanthoRigAudioProcessor::timerCallback()

@@ -1,12 +1,30 @@
 #pragma once
 
+#include "rig/processor/ChainParameters.h"
 #include "rig/processor/MidiInputRescan.h"
 #include "rig/processor/OutputLimiter.h"
 #include "rig/processor/PresetPedals.h"
+#include "rig/stages/ColorTone.h"
+#include "rig/stages/FuzzVoiceStage.h"
+#include "rig/stages/IrConvolution.h"
+#include "rig/stages/LowpassBiquad.h"
 #include "rig/stages/MorphNamStage.h"
 #include "rig/stages/NamStage.h"
+#include "rig/stages/modules/AmpCharacter.h"
+#include "rig/stages/modules/AmpShelfEq.h"
+#include "rig/stages/modules/AmpToneStack.h"
+#include "rig/stages/modules/ChaosPhaser.h"
+#include "rig/stages/modules/DualDelay.h"
+#include "rig/stages/modules/EnsembleChorus.h"
+#include "rig/stages/modules/FrontEndCompressor.h"
+#include "rig/stages/modules/GlowOversampler.h"
 #include "rig/stages/modules/KeyedGate.h"
+#include "rig/stages/modules/Looper.h"
 #include "rig/stages/modules/ScopeAnalyser.h"
+#include "rig/stages/modules/ShushReducer.h"
+#include "rig/stages/modules/SpringReverb.h"
+#include "rig/stages/modules/TunerStage.h"
+#include "rig/stages/modules/WahFilter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -95,15 +113,53 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
+    TunerStage tuner;
+    WahFilter wahMain;
+    ChaosPhaser brumoMain;
+    /** The spare is built and destroyed but never prepared or run. */
+    FuzzVoiceStage colorVoiceSpare, colorVoiceA, colorVoiceB;
     NamStage colorNamA, colorNamB;
+    FrontEndCompressor compressor;
     NamStage namA, namB;
     /** The built-in voices, from embedded models; never stored in the state. */
     NamStage voiceA, voiceB;
+    AmpToneStack toneStackA, toneStackB;
+    AmpShelfEq shelfEqA, shelfEqB;
     MorphNamStage morphA, morphB;
+    AmpCharacter characterA, characterB;
+    ShushReducer noiseReducer;
+    GlowOversampler airGlow;
+    SpringReverb springMain;
+    /** The spring response brings its own level; the cabinets are levelled by the convolution. */
+    IrConvolution springIr { true, false, false, true };
+    IrConvolution cabA { false, true, true, false };
+    IrConvolution cabB { false, true, true, false };
+    SpringReverb springA, springB;
+    DualDelay delayA, delayB;
+    EnsembleChorus chorusA, chorusB;
+    ChaosPhaser brumoA, brumoB;
+    WahFilter wahA, wahB;
+    DualDelay delayMain;
+    EnsembleChorus chorusMain;
     ScopeAnalyser scopeA, scopeB;
+    Looper looper;
 
     /** Published once per block for the editor. */
     std::atomic<float> inputPeak { 0.0f }, outputPeak { 0.0f }, limiterGain { 1.0f };
+    /** The wah pedal as the shared wah last used it. */
+    std::atomic<float> pedalPosition { 0.5f };
+    /** The block took its tempo from the host. */
+    std::atomic<bool> tempoFromHost { false };
+    /** The tempo the looper's grid follows. */
+    std::atomic<float> looperTempo { 120.0f };
+
+    /** Raised by the editor's looper buttons (write, play, undo, clear): a
+        click acts on its release too, however short. */
+    std::array<std::atomic<bool>, 4> looperClicked {};
+    /** The looper's buffers exist; the audio thread skips the looper until then. */
+    std::atomic<bool> looperBufferReady { false };
+    /** The audio thread asks the message thread to allocate the looper's buffers. */
+    std::atomic<bool> looperAllocRequest { false };
 
     /** Incremented after every state or preset load. */
     std::atomic<int> stateSerial { 0 };
@@ -136,7 +192,8 @@ public:
 private:
     enum class Engine { morph, builtIn, loaded };
 
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Ramp = rigchain::Ramp;
+    using Parameter = std::atomic<float>*;
 
     struct AmpParameters
     {
@@ -153,6 +210,30 @@ private:
         std::atomic<float>* quality = nullptr;
         std::atomic<float>* level = nullptr;
         std::atomic<float>* pan = nullptr;
+        Parameter wahOn = nullptr, chorusOn = nullptr, phaserOn = nullptr, delayOn = nullptr, reverbOn = nullptr;
+        Parameter preGate = nullptr, preGateHard = nullptr, colorGate = nullptr, colorGateHard = nullptr;
+        Parameter colorLevel = nullptr, colorMix = nullptr;
+        Parameter toneBass = nullptr, toneMid = nullptr, toneTreble = nullptr, electronicsOn = nullptr;
+    };
+
+    /** One amp's own modules, in front of and behind its engine. */
+    struct AmpModules
+    {
+        WahFilter* wah = nullptr;
+        EnsembleChorus* chorus = nullptr;
+        ChaosPhaser* phaser = nullptr;
+        KeyedGate* preGate = nullptr;
+        KeyedGate* colorGate = nullptr;
+        FuzzVoiceStage* colorVoice = nullptr;
+        Biquad* colorLowpass = nullptr;
+        ColorTone* colorTone = nullptr;
+        AmpToneStack* toneStack = nullptr;
+        AmpShelfEq* shelfEq = nullptr;
+        AmpCharacter* character = nullptr;
+        IrConvolution* cabinet = nullptr;
+        DualDelay* delay = nullptr;
+        SpringReverb* spring = nullptr;
+        KeyedGate* springGate = nullptr;
     };
 
     /** One amp's stages, controls and the per-block decisions of the chain. */
@@ -164,6 +245,7 @@ private:
         MorphNamStage* morph = nullptr;
         ScopeAnalyser* scope = nullptr;
         AmpParameters parameter;
+        AmpModules module;
 
         Ramp level, pan, switchFade, gain;
         int committedVoice = -1, committedMic = 0, committedPreamp = 0, committedColorVoice = -1;
@@ -172,6 +254,119 @@ private:
         bool voiceChangePending = false, colorVoiceChangePending = false, swapPending = false;
         Engine engine = Engine::loaded;
         float* bus = nullptr;
+
+        Ramp colorLevel, colorMix;
+        std::vector<float> colorDry;
+        int phaserVoicing = -1;
+        /** This block: the amp's own effects take it off the main mix. */
+        bool privateEffects = false;
+        bool wahRuns = false, chorusRuns = false, phaserRuns = false;
+        /** The previous block, for the fresh starts. */
+        bool wahRan = false, chorusRan = false, phaserRan = false, privatePathRan = false;
+
+        Ramp privateLevel, privatePan, privateReverbMix;
+        juce::AudioBuffer<float> privatePath;
+    };
+
+    struct WahParameters
+    {
+        Parameter on, position, mode, output, invert, route, low, high, resonance, grit, taper;
+    };
+
+    struct PhaserParameters
+    {
+        Parameter on, voicing, rate, sync, division, depth, feedback, stages, width, chaos, mix, output, spread,
+            feedbackDrive, stereo;
+    };
+
+    struct ChorusParameters
+    {
+        Parameter on, rate, depth, voices, spread, mix, tone, feedback, stereo;
+    };
+
+    struct DelayParameters
+    {
+        Parameter on, position, time, sync, division, feedback, layout, modulation, character, mix, width, freeze,
+            modulationWave, feedbackDrive, lowCut, bandwidth, damping, bits;
+    };
+
+    struct SpringParameters
+    {
+        Parameter on, gate, engine, mix, decay, dispersion, drive, damping, width, density, modulation, freeze,
+            freezeLength, predelay, lowCut, irLevel, sustain, sparkle, diffusion;
+    };
+
+    struct LooperParameters
+    {
+        Parameter on, level, feedback, mode, unit, stop, punch;
+        std::array<Parameter, 4> buttons;
+    };
+
+    struct CompressorParameters
+    {
+        Parameter on, input, output, attack, release, ratio, mix;
+    };
+
+    struct ColorParameters
+    {
+        Parameter couple, tighten, warmth, give, bite;
+    };
+
+    struct CharacterParameters
+    {
+        Parameter iron, sag, presence, depth, air, glow, hush;
+    };
+
+    /** The per-amp switches that move an effect off the main bus. */
+    struct EffectSwitches
+    {
+        bool anyAmpWah = false, anyAmpChorus = false, anyAmpPhaser = false, anyAmpDelay = false, anyAmpReverb = false;
+    };
+
+    /** What the host's play head said at the start of the block. */
+    struct HostTransport
+    {
+        bool hasTempo = false, playing = false, hasPosition = false, hasBarStart = false;
+        double bpm = 120.0, ppq = 0.0, barStart = 0.0;
+        int numerator = 4, denominator = 4;
+    };
+
+    /** The shared phaser's smoothed controls and its sounding flag. */
+    struct SharedPhaser
+    {
+        Ramp depth, feedback, width, chaos, mix, output;
+        bool running = false;
+        int voicing = -1;
+    };
+
+    struct SharedChorus
+    {
+        Ramp depth, spread, mix;
+        bool running = false;
+    };
+
+    struct SharedSpring
+    {
+        juce::AudioBuffer<float> dry;
+        std::array<std::vector<float>, 2> predelayLines;
+        int writeIndex = 0;
+        float smoothedPredelay = 0.0f;
+        /** Two one-pole low cuts per channel: output and previous input. */
+        std::array<std::array<float, 4>, 2> lowCut {};
+        Ramp wetMix, irGain;
+        bool ran = false;
+    };
+
+    struct LooperDrive
+    {
+        std::array<float, 4> lastButtons {};
+        std::array<juce::int64, 4> pressTimes {};
+        juce::int64 sampleCounter = 0;
+        double internalClock = 0.0;
+        float mix = 0.0f;
+        bool enabled = false, synced = false, beatUnit = false;
+        float level = 1.0f, feedback = 1.0f;
+        std::vector<float> scratchLeft, scratchRight;
     };
 
     /** Peaks and smallest limiter gain over the slices of one host block. */
@@ -213,6 +408,7 @@ private:
     void sumToMono (float* const* channels, int numChannels, int numSamples) noexcept;
     void setNormalisation() noexcept;
     void bypassAmps (float* const* channels, int numChannels, int numSamples) noexcept;
+    void playAmps (float* const* channels, int numChannels, int numSamples) noexcept;
     bool isReady (const AmpPath& amp) const noexcept;
     void handOverModels (AmpPath& amp) noexcept;
     void setSwitchFadeTarget (AmpPath& amp) noexcept;
@@ -223,7 +419,102 @@ private:
     void mixAmps (float* const* channels, int numChannels, int numSamples) noexcept;
     void applyOutputGain (float* const* channels, int numChannels, int numSamples) noexcept;
 
-    std::array<KeyedGate, 7> keyedGates;
+    // The effect steps around the amps.
+    Parameter raw (const char* parameterID) const;
+    void setUpEffectParameters();
+    void setUpAmpModules();
+    void prepareEffects (double sampleRate, int blockSize);
+    void prepareSharedModulation (double sampleRate);
+    void preparePrivatePaths (double sampleRate, int blockSize);
+    void prepareSharedSpring (double sampleRate, int blockSize);
+    void releaseEffects();
+    void readTransport() noexcept;
+    void advanceTransport (int numSamples) noexcept;
+    void runCompressor (float* const* channels, int numChannels, int numSamples) noexcept;
+    void readEffectSwitches() noexcept;
+    void updateChainTempo() noexcept;
+    void updateFreezeLength() noexcept;
+    void processEffectsBeforeAmps (float* const* channels, int numChannels, int numSamples) noexcept;
+    void processWahAfterColor (int numSamples) noexcept;
+    void restartOnPlacementChange() noexcept;
+    int wahRoute() const noexcept;
+    bool sharedWahRuns() const noexcept;
+    float pedalTarget() const noexcept;
+    void setUpWah (WahFilter& wah) noexcept;
+    void processWah (float* const* channels, int numChannels, int numSamples) noexcept;
+    void processChorus (float* const* channels, int numChannels, int numSamples) noexcept;
+    void setUpChorus (EnsembleChorus& chorus, float depth, float spread) noexcept;
+    float chorusFeedback (float depth) const noexcept;
+    void processBrumo (float* const* channels, int numChannels, int numSamples) noexcept;
+    void setUpPhaser (ChaosPhaser& phaser, int& lastVoicing, bool setVoicing) noexcept;
+    float phaserControl (Parameter parameter, int flag, float rowDefault) const noexcept;
+    void copyPhaserControls (ChaosPhaser& phaser, float depth, float feedback, float width, float chaos, float mix) noexcept;
+    void processAmpModulation (AmpPath& amp, int numSamples) noexcept;
+    void processAmpWah (AmpPath& amp, int numSamples) noexcept;
+    void processAmpChorus (AmpPath& amp, int numSamples) noexcept;
+    void processAmpPhaser (AmpPath& amp, int numSamples) noexcept;
+    void processAmpColor (AmpPath& amp, int numSamples) noexcept;
+    void runColorVoice (AmpPath& amp, int numSamples) noexcept;
+    void setUpColorTone (AmpPath& amp) noexcept;
+    void processAmpSections (AmpPath& amp, int numSamples) noexcept;
+    void processAmpTone (AmpPath& amp, int numSamples) noexcept;
+    void processPrivatePaths (float bothAmpsFactor, int numSamples) noexcept;
+    void mixPrivatePath (AmpPath& amp, float bothAmpsFactor, bool preReverb, int numSamples) noexcept;
+    void processAmpDelay (AmpPath& amp, int numSamples) noexcept;
+    void processAmpReverb (AmpPath& amp, int numSamples) noexcept;
+    void setUpDelay (DualDelay& delay, float mix) noexcept;
+    void setUpSpring (SpringReverb& spring) noexcept;
+    void rememberAmpEffects() noexcept;
+    void forgetAmpEffects() noexcept;
+    void processEffectsAfterAmps (float* const* channels, int numChannels, int numSamples) noexcept;
+    void processPlyzo (float* const* channels, int numChannels, int numSamples) noexcept;
+    void processSharedSpring (float* const* channels, int numChannels, int numSamples) noexcept;
+    void runSpringEngine (float* const* channels, int numChannels, int numSamples, int engine) noexcept;
+    void startSpringFresh() noexcept;
+    void mixSpringWet (float* const* channels, int numChannels, int numSamples, int engine, bool run) noexcept;
+    void addPrivateReturn (float* const* channels, int numChannels, int numSamples) noexcept;
+    void processLooper (float* const* channels, int numChannels, int numSamples) noexcept;
+    void prepareLooper (double sampleRate, int blockSize);
+    std::array<bool, 4> looperButtonActions (bool holdBack) noexcept;
+    void transferLooperParameters() noexcept;
+    int looperActionSample (int numSamples) noexcept;
+    void pressLooperButtons (const std::array<bool, 4>& actions) noexcept;
+    void runLooper (float* const* channels, int numChannels, int numSamples, int actionSample) noexcept;
+    void allocateLooperWhenRequested();
+
+    /** The spring gate of the shared reverb, the amps' spring gates, pre-gates and Color gates. */
+    KeyedGate springGate, springGateA, springGateB, preGateA, preGateB, colorGateA, colorGateB;
+    Biquad colorLowpassA, colorLowpassB;
+    ColorTone colorToneA, colorToneB;
+
+    WahParameters wahParameter {};
+    PhaserParameters phaserParameter {};
+    ChorusParameters chorusParameter {};
+    DelayParameters delayParameter {};
+    SpringParameters springParameter {};
+    LooperParameters looperParameter {};
+    CompressorParameters compressorParameter {};
+    ColorParameters colorParameter {};
+    CharacterParameters characterParameter {};
+    Parameter bpmSync = nullptr, bpmManual = nullptr;
+
+    HostTransport transport;
+    EffectSwitches switches;
+    double chainBpm = 120.0;
+    float freezeLengthMs = 450.0f;
+    bool freezeGrab = true;
+
+    Ramp pedalRamp;
+    float wahOutputGain = 1.0f;
+    float wahOutputCoefficient = 1.0f;
+    SharedPhaser sharedPhaser;
+    SharedChorus sharedChorus;
+    bool chorusBehindAmps = false, phaserBehindAmps = false;
+    bool sharedDelayOn = false;
+    int delayRunOut = 0;
+    SharedSpring sharedSpring;
+    juce::AudioBuffer<float> privateReturn, reverbDry;
+    LooperDrive looperDrive;
 
     std::vector<float> monoBus, ampBBus;
     std::array<AmpPath, 2> amps;

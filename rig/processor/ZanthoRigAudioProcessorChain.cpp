@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace rigchain;
+
 namespace
 {
 constexpr float silentFade = 0.001f;
@@ -13,31 +15,6 @@ constexpr float halfPi = 1.5707964f;
 constexpr float controllerScale = 0.007874016f; // 1/127
 constexpr int loadedColorVoice = 13;
 constexpr int roundhouseVoice = 5;
-
-bool isOn (const std::atomic<float>* parameter) noexcept
-{
-    return parameter->load (std::memory_order_relaxed) > 0.5f;
-}
-
-int indexOf (const std::atomic<float>* parameter) noexcept
-{
-    return (int) parameter->load (std::memory_order_relaxed);
-}
-
-float valueOf (const std::atomic<float>* parameter) noexcept
-{
-    return parameter->load (std::memory_order_relaxed);
-}
-
-float decibelsToGain (float decibels) noexcept
-{
-    return juce::Decibels::decibelsToGain (decibels, -100.0f);
-}
-
-int rampSteps (double sampleRate, double seconds) noexcept
-{
-    return std::max (0, (int) std::floor (sampleRate * seconds));
-}
 
 float peakOf (float* const* channels, int numChannels, int numSamples) noexcept
 {
@@ -81,9 +58,6 @@ void ZanthoRigAudioProcessor::prepareChain (double sampleRate, int blockSize)
 
     limiter.prepare (sampleRate);
 
-    for (auto& gate : keyedGates)
-        gate.prepare (sampleRate);
-
     scopeA.prepare (sampleRate);
     scopeB.prepare (sampleRate);
     scopeWasOn = false;
@@ -112,12 +86,15 @@ void ZanthoRigAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         return;
 
     // A block longer than prepared runs in slices, so the limiter holds for every sample.
+    readTransport();
     BlockMeters meters;
     for (int start = 0; start < numSamples; start += preparedBlockSize)
     {
         float* channels[2] = { buffer.getWritePointer (0, start),
                                numChannels > 1 ? buffer.getWritePointer (1, start) : nullptr };
-        processSlice (channels, numChannels, std::min (preparedBlockSize, numSamples - start), meters);
+        const auto sliceLength = std::min (preparedBlockSize, numSamples - start);
+        processSlice (channels, numChannels, sliceLength, meters);
+        advanceTransport (sliceLength);
     }
 
     inputPeak.store (meters.inputPeak, std::memory_order_relaxed);
@@ -156,10 +133,16 @@ void ZanthoRigAudioProcessor::processSlice (float* const* channels, int numChann
 {
     meters.inputPeak = std::max (meters.inputPeak, applyInputGain (channels, numChannels, numSamples));
     updateGateKeyFrequency();
+    if (tuner.isEnabled())
+        tuner.pushSamples (channels, numChannels, numSamples);
+    runCompressor (channels, numChannels, numSamples);
 
+    readEffectSwitches();
     for (auto& amp : amps)
         amp.on = isOn (amp.parameter.on);
     startScopeWhenSwitchedOn();
+    updateChainTempo();
+    updateFreezeLength();
 
     for (auto& amp : amps)
         commitVoices (amp);
@@ -168,50 +151,69 @@ void ZanthoRigAudioProcessor::processSlice (float* const* channels, int numChann
     for (auto& amp : amps)
         amp.engine = engineFor (amp.committedVoice);
 
+    processEffectsBeforeAmps (channels, numChannels, numSamples);
     sumToMono (channels, numChannels, numSamples);
+    processWahAfterColor (numSamples);
     setNormalisation();
 
     if (! amps[0].on && ! amps[1].on)
-    {
         bypassAmps (channels, numChannels, numSamples);
-    }
     else
-    {
-        for (auto& amp : amps)
-            amp.ready = isReady (amp);
-        for (auto& amp : amps)
-            handOverModels (amp);
+        playAmps (channels, numChannels, numSamples);
 
-        if (ampFadeReset.exchange (false))
-            for (auto& amp : amps)
-                amp.switchFade.setCurrentAndTargetValue (0.0f);
-        for (auto& amp : amps)
-            setSwitchFadeTarget (amp);
-
-        amps[0].bus = monoBus.data();
-        amps[1].bus = ampBBus.data();
-        if (amps[1].ready || isOn (amps[1].parameter.colorOn))
-            std::copy_n (monoBus.data(), numSamples, ampBBus.data());
-
-        for (auto& amp : amps)
-            runEngine (amp, numSamples);
-        applySwitchFade (amps[0], true, numSamples);
-        applySwitchFade (amps[1], amps[1].ready || isOn (amps[1].parameter.colorOn), numSamples);
-        pushScopeLevels (numSamples);
-
-        const auto w = amps[0].on && amps[1].on ? bothAmpsFactor : 1.0f;
-        for (auto& amp : amps)
-        {
-            amp.level.setTargetValue (decibelsToGain (valueOf (amp.parameter.level)) * w);
-            amp.pan.setTargetValue (valueOf (amp.parameter.pan));
-        }
-        mixAmps (channels, numChannels, numSamples);
-    }
-
+    processEffectsAfterAmps (channels, numChannels, numSamples);
     applyOutputGain (channels, numChannels, numSamples);
+    processLooper (channels, numChannels, numSamples);
     scrubNonFinite (channels, numChannels, numSamples);
     meters.limiterGain = std::min (meters.limiterGain, limiter.process (channels, numChannels, numSamples));
     meters.outputPeak = std::max (meters.outputPeak, peakOf (channels, numChannels, numSamples));
+}
+
+void ZanthoRigAudioProcessor::playAmps (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    for (auto& amp : amps)
+        amp.ready = isReady (amp);
+    for (auto& amp : amps)
+        handOverModels (amp);
+
+    if (ampFadeReset.exchange (false))
+        for (auto& amp : amps)
+            amp.switchFade.setCurrentAndTargetValue (0.0f);
+    for (auto& amp : amps)
+        setSwitchFadeTarget (amp);
+
+    amps[0].bus = monoBus.data();
+    amps[1].bus = ampBBus.data();
+    const auto ampBKeepsBus = amps[1].ready || isOn (amps[1].parameter.colorOn);
+    if (ampBKeepsBus)
+        std::copy_n (monoBus.data(), numSamples, ampBBus.data());
+
+    for (auto& amp : amps)
+        processAmpModulation (amp, numSamples);
+    for (auto& amp : amps)
+        processAmpColor (amp, numSamples);
+    for (auto& amp : amps)
+        runEngine (amp, numSamples);
+    applySwitchFade (amps[0], true, numSamples);
+    applySwitchFade (amps[1], ampBKeepsBus, numSamples);
+
+    for (auto* character : { &characterA, &characterB })
+        character->setParameters (valueOf (characterParameter.iron), valueOf (characterParameter.sag),
+                                  valueOf (characterParameter.presence), valueOf (characterParameter.depth));
+    for (auto& amp : amps)
+        processAmpSections (amp, numSamples);
+    pushScopeLevels (numSamples);
+
+    const auto w = amps[0].on && amps[1].on ? bothAmpsFactor : 1.0f;
+    processPrivatePaths (w, numSamples);
+    rememberAmpEffects();
+
+    for (auto& amp : amps)
+    {
+        amp.level.setTargetValue (decibelsToGain (valueOf (amp.parameter.level)) * w);
+        amp.pan.setTargetValue (valueOf (amp.parameter.pan));
+    }
+    mixAmps (channels, numChannels, numSamples);
 }
 
 float ZanthoRigAudioProcessor::applyInputGain (float* const* channels, int numChannels, int numSamples) noexcept
@@ -236,9 +238,9 @@ float ZanthoRigAudioProcessor::applyInputGain (float* const* channels, int numCh
 void ZanthoRigAudioProcessor::updateGateKeyFrequency() noexcept
 {
     const auto frequency = (float) std::lround (std::clamp (valueOf (gateKeyFrequency), 40.0f, 400.0f));
-    for (auto& gate : keyedGates)
-        if (gate.getKeyFrequency() != frequency)
-            gate.setKeyFrequency (frequency);
+    for (auto* gate : { &springGate, &springGateA, &springGateB, &preGateA, &preGateB, &colorGateA, &colorGateB })
+        if (gate->getKeyFrequency() != frequency)
+            gate->setKeyFrequency (frequency);
 }
 
 void ZanthoRigAudioProcessor::startScopeWhenSwitchedOn() noexcept
@@ -286,6 +288,8 @@ void ZanthoRigAudioProcessor::configureEngines (int numSamples) noexcept
     morphB.setModelSize (size);
     for (auto* stage : { &namA, &namB, &colorNamA, &colorNamB, &voiceA, &voiceB })
         stage->modelSize = std::clamp (size, 0.0, 1.0);
+    colorVoiceA.modelSize = std::clamp (size, 0.0, 1.0);
+    colorVoiceB.modelSize = std::clamp (size, 0.0, 1.0);
 
     for (auto& amp : amps)
         configureMorph (amp, numSamples);
@@ -346,6 +350,8 @@ void ZanthoRigAudioProcessor::setNormalisation() noexcept
         stage->normalise = normalise;
     morphA.normalise = normalise;
     morphB.normalise = normalise;
+    colorVoiceA.normalise = normalise;
+    colorVoiceB.normalise = normalise;
 }
 
 void ZanthoRigAudioProcessor::bypassAmps (float* const* channels, int numChannels, int numSamples) noexcept
@@ -362,6 +368,9 @@ void ZanthoRigAudioProcessor::bypassAmps (float* const* channels, int numChannel
         scopeA.updateLevels();
         scopeB.updateLevels();
     }
+    characterA.skipSmoothing (numSamples);
+    characterB.skipSmoothing (numSamples);
+    forgetAmpEffects();
 }
 
 bool ZanthoRigAudioProcessor::isReady (const AmpPath& amp) const noexcept
@@ -470,8 +479,11 @@ void ZanthoRigAudioProcessor::mixAmps (float* const* channels, int numChannels, 
         const auto thetaB = (b.pan.getNextValue() * 0.5f + 0.5f) * halfPi;
         const auto cA = std::cos (thetaA), sA = std::sin (thetaA);
         const auto cB = std::cos (thetaB), sB = std::sin (thetaB);
-        const auto sampleA = a.level.getNextValue() * a.bus[i];
-        const auto sampleB = b.level.getNextValue() * b.bus[i];
+        // An amp with its own effects reaches the output through the private return.
+        const auto gainA = a.level.getNextValue();
+        const auto gainB = b.level.getNextValue();
+        const auto sampleA = a.privateEffects ? 0.0f : gainA * a.bus[i];
+        const auto sampleB = b.privateEffects ? 0.0f : gainB * b.bus[i];
 
         if (numChannels == 2)
         {

@@ -14,6 +14,9 @@ juce::ValueTree ZanthoRigAudioProcessor::createStateTree()
         stage->writeState (tree);
     morphA.writeState (tree);
     morphB.writeState (tree);
+    springIr.writeState (tree, "SPRING_IR");
+    cabA.writeState (tree, "CAB_A");
+    cabB.writeState (tree, "CAB_B");
     return tree;
 }
 
@@ -52,7 +55,11 @@ void ZanthoRigAudioProcessor::applyState (const juce::ValueTree& tree, bool isPr
 
     for (auto* stage : { &namA, &namB, &colorNamA, &colorNamB })
         stage->readState (tree);
+    springIr.readState (tree, "SPRING_IR");
+    cabA.readState (tree, "CAB_A");
+    cabB.readState (tree, "CAB_B");
     tunerEnabled = tunerOn->load() > 0.5f;
+    tuner.setEnabled (tunerEnabled);
 
     installation.restore();
     if (wahSet)

@@ -173,14 +173,23 @@ void render (const Options& options)
     processor.prepareToPlay (sampleRate, options.blockSize);
     warmUp (processor, options, channels, sampleRate);
 
+    // The rig reports its latency; the file comes out aligned with its input.
+    const auto latency = std::max (0, processor.getLatencySamples());
+    juce::AudioBuffer<float> padded (channels, audio.getNumSamples() + latency);
+    padded.clear();
+    for (int ch = 0; ch < channels; ++ch)
+        padded.copyFrom (ch, 0, audio, ch, 0, audio.getNumSamples());
+
     juce::MidiBuffer midi;
-    for (int start = 0; start < audio.getNumSamples(); start += options.blockSize)
+    for (int start = 0; start < padded.getNumSamples(); start += options.blockSize)
     {
-        const auto length = std::min (options.blockSize, audio.getNumSamples() - start);
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), channels, start, length);
+        const auto length = std::min (options.blockSize, padded.getNumSamples() - start);
+        juce::AudioBuffer<float> block (padded.getArrayOfWritePointers(), channels, start, length);
         processor.processBlock (block, midi);
     }
     processor.releaseResources();
+    for (int ch = 0; ch < channels; ++ch)
+        audio.copyFrom (ch, 0, padded, ch, latency, audio.getNumSamples());
     writeAudio (options.output, audio, sampleRate);
 }
 } // namespace

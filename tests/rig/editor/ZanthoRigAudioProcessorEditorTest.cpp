@@ -272,7 +272,7 @@ TEST_F (RigEditor, PlacesControlsOnTheDesignCanvas)
         { "tuner_transpose", { 100, 330, 122, 22 } },
         { "tuner_notelabel", { 100, 356, 122, 22 } },
         { "clampo_ratio", { 312, 130, 142, 22 } },
-        { "clampo_input", { 258, 196, 95, 60 } },
+        { "clampo_input", { 258, 196, 95, 100 } }, // Attack and Release wait for the NERD view
         { "wah_override", { 568, 98, 92, 22 } },
         { "output", { 678, 144, 86, 72 } },
         { "position", { 684, 236, 74, 180 } },
@@ -310,17 +310,22 @@ TEST_F (RigEditor, PlacesControlsOnTheDesignCanvas)
     EXPECT_EQ (childWithText<juce::TextButton> ("Copy B").getBounds(), Rect (471, 446, 62, 22));
     EXPECT_EQ (childWithText<juce::TextButton> ("Copy A").getBounds(), Rect (1132, 446, 62, 22));
     EXPECT_EQ (childWithText<juce::TextButton> ("Import").getBounds(), Rect (1266, 47, 60, 26));
+    editor->selectPreset (0, {}, false);
     EXPECT_EQ (childWithText<juce::TextButton> ("- presets -").getBounds(), Rect (862, 47, 240, 26));
 
-    const auto lamp = std::find_if (content().getChildren().begin(), content().getChildren().end(), [] (auto* child) {
-        return dynamic_cast<ZanthoRigAudioProcessorEditor::GateLed*> (child) != nullptr;
+    const auto& children = content().getChildren();
+    const auto springLamp = std::find_if (children.begin(), children.end(), [] (auto* child) {
+        return dynamic_cast<ZanthoRigAudioProcessorEditor::GateLed*> (child) != nullptr
+               && Rect (444, 904, 572, 336).contains (child->getBounds());
     });
-    ASSERT_NE (lamp, content().getChildren().end());
-    EXPECT_EQ ((*lamp)->getBounds(), Rect (575, 988, 13, 13)) << "beside the Gate knob's top right";
+    ASSERT_NE (springLamp, children.end());
+    EXPECT_EQ ((*springLamp)->getBounds(), Rect (575, 988, 13, 13)) << "beside the Gate knob's top right";
 }
 
 TEST_F (RigEditor, GridsCloseUpAroundHiddenKnobs)
 {
+    setNormalised ("chorus_stereo", 1.0f);
+    setNormalised ("brumo_voicing", 1.0f);
     openEditor();
     const auto hide = [this] (std::initializer_list<const char*> ids) {
         for (const auto* id : ids)

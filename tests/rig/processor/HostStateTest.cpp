@@ -91,6 +91,51 @@ TEST_F (HostState, RoundTripsIntoAFreshProcessor)
     EXPECT_FALSE (tree.getChildWithName ("VOICE_A").isValid());
 }
 
+TEST_F (HostState, StoresTheImpulseResponsePaths)
+{
+    const auto cabinet = settingsRoot.getChildFile ("cab.wav");
+    {
+        juce::AudioBuffer<float> impulse (1, 64);
+        impulse.clear();
+        impulse.setSample (0, 0, 0.5f);
+        std::unique_ptr<juce::OutputStream> stream (cabinet.createOutputStream().release());
+        ASSERT_NE (stream, nullptr);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (impulse, 0, impulse.getNumSamples()));
+    }
+
+    juce::MemoryBlock state;
+    {
+        ZanthoRigAudioProcessor processor;
+        processor.cabA.loadImpulseResponse (cabinet.getFullPathName());
+        processor.springIr.loadImpulseResponse (cabinet.getFullPathName());
+        state = stateOf (processor);
+    }
+    ZanthoRigAudioProcessor restored;
+    restored.cabB.loadImpulseResponse (cabinet.getFullPathName());
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (restored.cabA.getPath(), cabinet.getFullPathName());
+    EXPECT_EQ (restored.springIr.getPath(), cabinet.getFullPathName());
+    EXPECT_EQ (restored.cabB.getPath(), juce::String()) << "the state had no cabinet B";
+
+    const auto tree = restored.createStateTree();
+    for (auto* tag : { "SPRING_IR", "CAB_A", "CAB_B" })
+    {
+        int count = 0;
+        for (const auto& child : tree)
+            count += child.hasType (tag) ? 1 : 0;
+        EXPECT_EQ (count, 1) << tag;
+    }
+
+    ASSERT_TRUE (cabinet.deleteFile());
+    ZanthoRigAudioProcessor moved;
+    moved.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (moved.cabA.getPath(), juce::String()) << "a response file that is gone is forgotten";
+}
+
 TEST_F (HostState, MigratesOlderTrees)
 {
     struct Case

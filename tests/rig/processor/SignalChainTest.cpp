@@ -14,6 +14,8 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int fadeSamples = 288; // 6 ms at 48 kHz
 const float centrePan = std::cos (0.5f * 1.5707964f);
+// The air and glow stage delays everything by its oversampler's group delay.
+constexpr int latency = GlowOversampler::latencySamples;
 
 class SignalChain : public rigtest::RigFixture
 {
@@ -112,8 +114,9 @@ TEST_F (SignalChain, PlaysALoadedModelThroughTheFadeAndThePanLaw)
 
     for (int i = 0; i < input.getNumSamples(); ++i)
     {
-        const auto fade = std::min (1.0f, (float) (i + 1) / (float) fadeSamples);
-        const auto expected = input.getSample (0, i) * fade * centrePan;
+        const auto source = i - latency;
+        const auto fade = std::clamp ((float) (source + 1) / (float) fadeSamples, 0.0f, 1.0f);
+        const auto expected = source < 0 ? 0.0f : input.getSample (0, source) * fade * centrePan;
         ASSERT_NEAR (output.getSample (0, i), expected, 1.0e-6f) << "sample " << i;
         ASSERT_NEAR (output.getSample (1, i), expected, 1.0e-6f) << "sample " << i;
     }
@@ -159,11 +162,11 @@ TEST_F (SignalChain, AppliesGainLevelAndPanLaws)
 
         const auto out = process (*processor, sine (c.channels, blockSize, 0.1f));
         const auto in = sine (1, blockSize, 0.1f);
-        for (int i = 0; i < blockSize; i += 17)
+        for (int i = latency; i < blockSize; i += 17)
         {
-            EXPECT_NEAR (out.getSample (0, i), in.getSample (0, i) * c.left, 1.0e-5f) << i;
+            EXPECT_NEAR (out.getSample (0, i), in.getSample (0, i - latency) * c.left, 1.0e-5f) << i;
             if (c.channels == 2)
-                EXPECT_NEAR (out.getSample (1, i), in.getSample (0, i) * c.right, 1.0e-5f) << i;
+                EXPECT_NEAR (out.getSample (1, i), in.getSample (0, i - latency) * c.right, 1.0e-5f) << i;
         }
     }
 }
@@ -181,9 +184,10 @@ TEST_F (SignalChain, BothAmpsOffPassTheMonoSum)
     const auto out = process (*processor, input);
     for (int i = 0; i < blockSize; ++i)
     {
-        const auto sum = (input.getSample (0, i) + input.getSample (1, i)) * 0.5f;
-        ASSERT_FLOAT_EQ (out.getSample (0, i), sum);
-        ASSERT_FLOAT_EQ (out.getSample (1, i), sum);
+        const auto source = i - latency;
+        const auto sum = source < 0 ? 0.0f : (input.getSample (0, source) + input.getSample (1, source)) * 0.5f;
+        ASSERT_FLOAT_EQ (out.getSample (0, i), sum) << i;
+        ASSERT_FLOAT_EQ (out.getSample (1, i), sum) << i;
     }
 }
 
@@ -221,7 +225,13 @@ TEST_F (SignalChain, NeverLetsASampleBeyondTheCeiling)
                 for (int i = 0; i < blockSize; ++i)
                     ASSERT_LE (std::abs (out.getSample (ch, i)), 0.966f) << ch << ":" << i;
         }
+
+        // A non-finite sample may silence the rest of its block, but the next
+        // clean blocks play (and are limited) again.
+        for (int block = 0; block < 3; ++block)
+            process (*processor, sine (2, blockSize, 1.0f));
         EXPECT_LT (processor->limiterGain.load(), 1.0f);
+        EXPECT_GT (processor->outputPeak.load(), 0.1f);
     }
 }
 
