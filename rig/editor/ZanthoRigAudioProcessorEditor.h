@@ -488,6 +488,7 @@ private:
     juce::Rectangle<int> looperArea, looperStatusArea;
     bool looperOnSeen = false;
     LooperStatusView looperStatusShown;
+    int looperEventCode = 0;
     juce::String looperMessage;
     juce::uint32 looperMessageUntil = 0;
     float undoValueSeen = 0.0f, clearValueSeen = 0.0f;

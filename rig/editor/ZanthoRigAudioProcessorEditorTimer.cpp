@@ -13,6 +13,7 @@ constexpr float litLampFloor = 0.02f;
 constexpr double maxTickSeconds = 0.1;
 constexpr float strobeSilenceSeconds = 0.7f;
 constexpr juce::uint32 looperFlashMs = 150;
+constexpr juce::uint32 looperMessageMs = 700;
 constexpr float marqueeStep = 0.9f;
 constexpr float marqueeWrap = 4000.0f;
 
@@ -21,6 +22,13 @@ const juce::String noPresetText { "- presets -" };
 bool isStandaloneProgram (const juce::AudioProcessor& processor)
 {
     return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+}
+
+/** The looper status display's word for a button outcome; empty for other codes. */
+juce::String looperEventWord (int code)
+{
+    static const char* const words[] = { "RETAKE", "SCRAP", "EMPTY", "BACK", "STOP FIRST", "CLEAR", "MAX", "BUSY" };
+    return juce::isPositiveAndBelow (code - 3, (int) std::size (words)) ? juce::String (words[code - 3]) : juce::String();
 }
 
 bool changedBeyond (float a, float b, float tolerance)
@@ -35,6 +43,7 @@ void ZanthoRigAudioProcessorEditor::timerCallback()
         resyncAfterStateChange();
     followWahMode();
     wahPedalShown = rigProcessor.pedalPosition.load();
+    brumoSweepShown = rigProcessor.phaserSweep.load (std::memory_order_relaxed);
     followAmpSignature();
     updateLoaderStatus (voicePanelA);
     updateLoaderStatus (voicePanelB);
@@ -144,23 +153,26 @@ void ZanthoRigAudioProcessorEditor::updateCompressorReadout()
 
 void ZanthoRigAudioProcessorEditor::updateGateIndicators()
 {
-    // The processor keeps its keyed gates to itself, so no reduction reaches the lamp yet.
-    const auto noReduction = 0.0f;
+    using Gate = ZanthoRigAudioProcessor::GateDisplay;
     struct AmpGates
     {
         AmpVoicePanel& panel;
         const char *on, *fuzzOn, *fuzzGate, *preGate;
+        Gate colorGate, inputGate;
     };
-    const AmpGates amps[] = { { voicePanelA, "namona", "ampa_fuzz_on", "ampa_fuzz_gate", "ampa_pregate" },
-                              { voicePanelB, "namonb", "ampb_fuzz_on", "ampb_fuzz_gate", "ampb_pregate" } };
+    const AmpGates amps[] = {
+        { voicePanelA, "namona", "ampa_fuzz_on", "ampa_fuzz_gate", "ampa_pregate", Gate::colorA, Gate::preA },
+        { voicePanelB, "namonb", "ampb_fuzz_on", "ampb_fuzz_gate", "ampb_pregate", Gate::colorB, Gate::preB }
+    };
     for (const auto& amp : amps)
         refreshGateIndicator (amp.panel.postGateKnob, amp.panel.postGateLed, amp.panel.postGateOpen,
-                              isOn (amp.on) && isOn (amp.fuzzOn), parameterValue (amp.fuzzGate), noReduction);
+                              isOn (amp.on) && isOn (amp.fuzzOn), parameterValue (amp.fuzzGate),
+                              rigProcessor.getGateReduction (amp.colorGate));
     for (const auto& amp : amps)
         refreshGateIndicator (amp.panel.preGateKnob, amp.panel.preGateLed, amp.panel.preGateOpen, isOn (amp.on),
-                              parameterValue (amp.preGate), noReduction);
+                              parameterValue (amp.preGate), rigProcessor.getGateReduction (amp.inputGate));
     refreshGateIndicator (springGateKnob, springGateLed, springGateOpen, isOn ("springon"),
-                          parameterValue ("springgate"), noReduction);
+                          parameterValue ("springgate"), rigProcessor.getGateReduction (Gate::spring));
 }
 
 void ZanthoRigAudioProcessorEditor::refreshGateIndicator (Knob& knob, GateLed& lamp, int& openState,
@@ -239,13 +251,22 @@ void ZanthoRigAudioProcessorEditor::updateActivityBars()
 
 void ZanthoRigAudioProcessorEditor::updateLooperStatus()
 {
-    const auto status = rigProcessor.looper.getStatus();
-    looperStatusShown.state = status.state;
-    looperStatusShown.pendingAction = status.pendingAction;
-    looperStatusShown.position = status.position;
-    looperStatusShown.length = status.length;
-    looperStatusShown.flags = { status.recording, status.playing, status.layerAudible, status.layerUndoable,
-                                status.cleared };
+    const auto& status = rigProcessor.looperStatus;
+    looperStatusShown.state = status.state.load (std::memory_order_relaxed);
+    looperStatusShown.pendingAction = status.pendingAction.load (std::memory_order_relaxed);
+    looperStatusShown.position = status.position.load (std::memory_order_relaxed);
+    looperStatusShown.length = status.length.load (std::memory_order_relaxed);
+    looperStatusShown.flags = { status.recording.load (std::memory_order_relaxed),
+                                status.playing.load (std::memory_order_relaxed),
+                                status.layerAudible.load (std::memory_order_relaxed),
+                                status.layerUndoable.load (std::memory_order_relaxed),
+                                status.cleared.load (std::memory_order_relaxed) };
+
+    looperEventCode = rigProcessor.looperEvent.exchange (0);
+    if (looperEventCode == 0)
+        return;
+    looperMessage = looperEventWord (looperEventCode);
+    looperMessageUntil = juce::Time::getMillisecondCounter() + looperMessageMs;
 }
 
 void ZanthoRigAudioProcessorEditor::updateLooperFlashes()

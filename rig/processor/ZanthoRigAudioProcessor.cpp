@@ -250,6 +250,19 @@ bool ZanthoRigAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
     return zantho::isMonoOrStereoMatchedLayout (layouts);
 }
 
+float ZanthoRigAudioProcessor::getGateReduction (GateDisplay gate) const noexcept
+{
+    switch (gate)
+    {
+        case GateDisplay::colorA: return colorGateA.getReduction();
+        case GateDisplay::colorB: return colorGateB.getReduction();
+        case GateDisplay::preA: return preGateA.getReduction();
+        case GateDisplay::preB: return preGateB.getReduction();
+        case GateDisplay::spring: return springGate.getReduction();
+    }
+    return 0.0f;
+}
+
 juce::String ZanthoRigAudioProcessor::getCurrentPresetName() const
 {
     return currentPresetName;

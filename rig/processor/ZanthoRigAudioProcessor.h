@@ -152,6 +152,25 @@ public:
     std::atomic<bool> tempoFromHost { false };
     /** The tempo the looper's grid follows. */
     std::atomic<float> looperTempo { 120.0f };
+    /** The main phaser's last sweep position, 0..1. */
+    std::atomic<float> phaserSweep { 0.0f };
+
+    /** The looper's status as the last block left it; each field is read whole. */
+    struct PublishedLooperStatus
+    {
+        std::atomic<int> state { 0 }, pendingAction { 0 }, position { 0 }, length { 0 };
+        std::atomic<bool> recording { false }, playing { false }, layerAudible { false }, layerUndoable { false },
+            cleared { false };
+    };
+    PublishedLooperStatus looperStatus;
+    /** The outcome of the latest looper button press (3 ... 10), taken by the
+        editor with an exchange against 0. */
+    std::atomic<int> looperEvent { 0 };
+
+    /** The gates whose closing the editor shows. */
+    enum class GateDisplay { colorA, colorB, preA, preB, spring };
+    /** 0 while the gate passes the signal, 1 at 90 dB of attenuation. */
+    float getGateReduction (GateDisplay gate) const noexcept;
 
     /** Raised by the editor's looper buttons (write, play, undo, clear): a
         click acts on its release too, however short. */
@@ -480,6 +499,7 @@ private:
     int looperActionSample (int numSamples) noexcept;
     void pressLooperButtons (const std::array<bool, 4>& actions) noexcept;
     void runLooper (float* const* channels, int numChannels, int numSamples, int actionSample) noexcept;
+    void publishLooperStatus() noexcept;
     void allocateLooperWhenRequested();
 
     /** The spring gate of the shared reverb, the amps' spring gates, pre-gates and Color gates. */

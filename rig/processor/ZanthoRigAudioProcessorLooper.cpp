@@ -40,6 +40,23 @@ void ZanthoRigAudioProcessor::processLooper (float* const* channels, int numChan
     }
     pressLooperButtons (actions);
     runLooper (channels, numChannels, numSamples, actionSample);
+    publishLooperStatus();
+}
+
+void ZanthoRigAudioProcessor::publishLooperStatus() noexcept
+{
+    const auto& status = looper.getStatus();
+    looperStatus.state.store (status.state, std::memory_order_relaxed);
+    looperStatus.pendingAction.store (status.pendingAction, std::memory_order_relaxed);
+    looperStatus.position.store (status.position, std::memory_order_relaxed);
+    looperStatus.length.store (status.length, std::memory_order_relaxed);
+    looperStatus.recording.store (status.recording, std::memory_order_relaxed);
+    looperStatus.playing.store (status.playing, std::memory_order_relaxed);
+    looperStatus.layerAudible.store (status.layerAudible, std::memory_order_relaxed);
+    looperStatus.layerUndoable.store (status.layerUndoable, std::memory_order_relaxed);
+    looperStatus.cleared.store (status.cleared, std::memory_order_relaxed);
+    if (const auto message = looper.takeMessage(); message != Looper::noMessage)
+        looperEvent.store (message);
 }
 
 std::array<bool, 4> ZanthoRigAudioProcessor::looperButtonActions (bool holdBack) noexcept

@@ -334,6 +334,7 @@ void ZanthoRigAudioProcessor::processBrumo (float* const* channels, int numChann
     }
     brumoMain.flushDenormals (0);
     brumoMain.flushDenormals (1);
+    phaserSweep.store (brumoMain.getLfoDisplay(), std::memory_order_relaxed);
     shared.running = active || shared.mix.getCurrentValue() >= silentMix;
 }
 

@@ -21,6 +21,23 @@ protected:
 
     Rect looperWord() { return { looperStatus().getX() + 8, looperStatus().getY() + 4, 110, 32 }; }
 
+    /** What the audio thread copies out after running the looper. */
+    void publishLooper()
+    {
+        processor.looper.publishState();
+        const auto& status = processor.looper.getStatus();
+        auto& published = processor.looperStatus;
+        published.state = status.state;
+        published.pendingAction = status.pendingAction;
+        published.position = status.position;
+        published.length = status.length;
+        published.recording = status.recording;
+        published.playing = status.playing;
+        published.layerAudible = status.layerAudible;
+        published.layerUndoable = status.layerUndoable;
+        published.cleared = status.cleared;
+    }
+
     Rect tunerReadout()
     {
         const auto strobe = child<StrobeView>().getBounds();
@@ -61,7 +78,7 @@ TEST_F (EditorReadouts, TheLooperDisplayNamesTheStateOrThePendingAction)
         SCOPED_TRACE (c.name);
         processor.looper.prepare (48000.0);
         c.act (processor.looper);
-        processor.looper.publishState();
+        publishLooper();
         openEditor();
         tick();
         const auto image = render();
@@ -81,7 +98,7 @@ TEST_F (EditorReadouts, TheLooperProgressBarFillsToThePositionWithTheHeadAtItsEn
     std::vector<float> left (4800, 0.1f), right (4800, 0.1f);
     processor.looper.process (left.data(), right.data(), left.data(), right.data(), (int) left.size(), -1, 1.0f, 1.0f,
                               1.0f);
-    processor.looper.publishState();
+    publishLooper();
     ASSERT_GT (processor.looper.getStatus().length, 0);
     ASSERT_EQ (processor.looper.getStatus().position, processor.looper.getStatus().length);
     processor.looperTempo = 120.0f;
@@ -144,4 +161,21 @@ TEST_F (EditorReadouts, TheTunerWithoutANoteShowsDashesAndABareCentsBar)
         << "the centre line";
     EXPECT_EQ (countNear (image, cents, Palette::purpleLight, 20) + countNear (image, cents, Palette::accentMid, 20), 0)
         << "no marker without a pitch";
+}
+
+TEST_F (EditorReadouts, ALooperOutcomeShowsItsWordOnce)
+{
+    processor.looper.prepare (48000.0);
+    publishLooper();
+    openEditor();
+    processor.looperEvent = 7; // stop before clearing
+    tick();
+    EXPECT_GT (countNear (render(), looperWord(), red, 6), 25) << "\"STOP FIRST\" in red";
+    EXPECT_EQ (processor.looperEvent.load(), 0) << "taken by the editor";
+
+    processor.looperEvent = 9; // the loop memory is full
+    tick();
+    const auto image = render();
+    EXPECT_EQ (countNear (image, looperWord(), red, 6), 0);
+    EXPECT_GT (countNear (image, looperWord(), Palette::amber, 6), 25) << "\"MAX\" in amber";
 }

@@ -185,3 +185,14 @@ TEST_F (EffectRouting, RunsEveryEffectAtAnUnknownSampleRate)
             ASSERT_TRUE (std::isfinite (x) && std::abs (x) <= 0.966f) << x;
     EXPECT_GT (peak (take.left), 0.01f) << "the chain still plays";
 }
+
+TEST_F (EffectRouting, ShowsHowFarTheGatesShut)
+{
+    auto processor = makeProcessor ({ { "namona", 1.0f }, { "ampa_pregate", -20.0f } });
+    loadModel (*processor, processor->namA, identityPath);
+    using Gate = ZanthoRigAudioProcessor::GateDisplay;
+    silent = true;
+    play (*processor, 40);
+    EXPECT_GT (processor->getGateReduction (Gate::preA), 0.0f) << "silence under a -20 dB threshold shuts the gate";
+    EXPECT_EQ (processor->getGateReduction (Gate::preB), 0.0f) << "amp B's gate is off";
+}

@@ -130,3 +130,20 @@ TEST_F (LooperChain, LoadsTakeTheButtonsAsTheNewReference)
     play (*processor, 1);
     EXPECT_EQ (processor->looper.getStatus().state, Looper::recording);
 }
+
+TEST_F (LooperChain, PublishesItsStatusAndEachButtonOutcomeOnce)
+{
+    auto processor = makeLooper();
+    play (*processor, 2);
+    setPlainValue (*processor, "looper_play", 1.0f);
+    play (*processor, 1);
+    EXPECT_EQ (processor->looperEvent.exchange (0), (int) Looper::nothingToDo) << "play on an empty looper";
+    play (*processor, 1);
+    EXPECT_EQ (processor->looperEvent.load(), 0) << "an outcome is published once";
+
+    setPlainValue (*processor, "looper_write", 1.0f);
+    play (*processor, 3);
+    EXPECT_EQ (processor->looperStatus.state.load(), (int) Looper::recording);
+    EXPECT_TRUE (processor->looperStatus.recording.load());
+    EXPECT_EQ (processor->looperStatus.length.load(), processor->looper.getStatus().length);
+}
