@@ -1,7 +1,7 @@
 #include "plugins/brumo/BrumoAudioProcessor.h"
 
 #include "plugins/brumo/BrumoAudioProcessorEditor.h"
-#include "plugins/common/PluginParameters.h"
+#include "rig/processor/ParameterMakers.h"
 #include "plugins/common/TempoSync.h"
 
 namespace

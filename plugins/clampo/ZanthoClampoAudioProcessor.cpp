@@ -1,7 +1,7 @@
 #include "plugins/clampo/ZanthoClampoAudioProcessor.h"
 
 #include "plugins/clampo/ZanthoClampoAudioProcessorEditor.h"
-#include "plugins/common/PluginParameters.h"
+#include "rig/processor/ParameterMakers.h"
 
 ZanthoClampoAudioProcessor::ZanthoClampoAudioProcessor()
     : EffectPluginProcessor (createLayout(), Layouts::monoOrStereo),
@@ -27,10 +27,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout ZanthoClampoAudioProcessor::
     layout.add (makeBoolParameter ("clampo_on", "On", true));
     layout.add (makeFloatParameter ("clampo_input", "Input", { -12.0f, 36.0f, 0.1f }, 0.0f, decibel));
     layout.add (makeFloatParameter ("clampo_output", "Output", { -24.0f, 24.0f, 0.1f }, 0.0f, decibel));
-    layout.add (makeUnitParameter ("clampo_attack", "Attack", 0.2f));
-    layout.add (makeUnitParameter ("clampo_release", "Release", 0.4f));
+    addUnitParameter (layout, "clampo_attack", "Attack", 0.2f);
+    addUnitParameter (layout, "clampo_release", "Release", 0.4f);
     layout.add (makeChoiceParameter ("clampo_ratio", "Ratio", ratioChoices(), 0));
-    layout.add (makeUnitParameter ("clampo_mix", "Mix", 1.0f));
+    addUnitParameter (layout, "clampo_mix", "Mix", 1.0f);
     return layout;
 }
 

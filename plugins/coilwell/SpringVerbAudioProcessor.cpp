@@ -1,7 +1,7 @@
 #include "plugins/coilwell/SpringVerbAudioProcessor.h"
 
 #include "plugins/coilwell/SpringVerbAudioProcessorEditor.h"
-#include "plugins/common/PluginParameters.h"
+#include "rig/processor/ParameterMakers.h"
 #include "plugins/common/TempoSync.h"
 
 #include <cmath>
@@ -46,17 +46,17 @@ juce::StringArray SpringVerbAudioProcessor::freezeLengthChoices()
 juce::AudioProcessorValueTreeState::ParameterLayout SpringVerbAudioProcessor::createLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (makeUnitParameter ("mix", "Amount", 0.33f));
-    layout.add (makeUnitParameter ("decay", "Decay", 0.6f));
-    layout.add (makeUnitParameter ("dispersion", "Dispersion", 0.5f));
-    layout.add (makeUnitParameter ("drive", "Drive", 0.0f));
+    addUnitParameter (layout, "mix", "Amount", 0.33f);
+    addUnitParameter (layout, "decay", "Decay", 0.6f);
+    addUnitParameter (layout, "dispersion", "Dispersion", 0.5f);
+    addUnitParameter (layout, "drive", "Drive", 0.0f);
     layout.add (makeChoiceParameter ("engine", "Engine", engineChoices(), 0));
     layout.add (makeFloatParameter ("springgate", "Gate", { -80.0f, -24.0f, 0.1f }, -80.0f,
                                     zantho::conversions::gateDecibel));
-    layout.add (makeUnitParameter ("fdn_damp", "Tone", 0.6f));
-    layout.add (makeUnitParameter ("fdn_width", "Width", 0.8f));
-    layout.add (makeUnitParameter ("fdn_density", "Density", 0.5f));
-    layout.add (makeUnitParameter ("fdn_mod", "Mod", 0.25f));
+    addUnitParameter (layout, "fdn_damp", "Tone", 0.6f);
+    addUnitParameter (layout, "fdn_width", "Width", 0.8f);
+    addUnitParameter (layout, "fdn_density", "Density", 0.5f);
+    addUnitParameter (layout, "fdn_mod", "Mod", 0.25f);
     layout.add (makeBoolParameter ("fdn_freeze", "Freeze", false));
     layout.add (makeChoiceParameter ("fdn_frzlen", "Freeze Length", freezeLengthChoices(), 0));
     return layout;

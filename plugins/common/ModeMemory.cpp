@@ -1,6 +1,6 @@
 #include "plugins/common/ModeMemory.h"
 
-#include "plugins/common/PluginParameters.h"
+#include "rig/processor/ParameterMakers.h"
 
 ModeMemory::ModeMemory (juce::AudioProcessorValueTreeState& p, const juce::String& letter, std::vector<Entry> e)
     : parameters (p), keyLetter (letter), entries (std::move (e))

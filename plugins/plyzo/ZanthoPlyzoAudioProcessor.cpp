@@ -1,6 +1,6 @@
 #include "plugins/plyzo/ZanthoPlyzoAudioProcessor.h"
 
-#include "plugins/common/PluginParameters.h"
+#include "rig/processor/ParameterMakers.h"
 #include "plugins/common/TempoSync.h"
 #include "plugins/plyzo/ZanthoPlyzoAudioProcessorEditor.h"
 
@@ -57,18 +57,18 @@ juce::AudioProcessorValueTreeState::ParameterLayout ZanthoPlyzoAudioProcessor::c
     layout.add (makeFloatParameter ("plyzo_time", "Time", { 20.0f, 1500.0f, 1.0f, 0.35f }, 350.0f, millisecond));
     layout.add (makeBoolParameter ("plyzo_sync", "Sync", false));
     layout.add (makeChoiceParameter ("plyzo_division", "Division", tempoDivisionChoices(), 5));
-    layout.add (makeUnitParameter ("plyzo_feedback", "Feedback", 0.45f));
+    addUnitParameter (layout, "plyzo_feedback", "Feedback", 0.45f);
     layout.add (makeChoiceParameter ("plyzo_layout", "Layout", layoutChoices(), DualDelay::dotted));
-    layout.add (makeUnitParameter ("plyzo_mod", "Modulation", 0.3f));
-    layout.add (makeUnitParameter ("plyzo_character", "Character", 0.4f));
-    layout.add (makeUnitParameter ("plyzo_mix", "Mix", 0.35f));
-    layout.add (makeUnitParameter ("plyzo_width", "Width", 0.8f));
+    addUnitParameter (layout, "plyzo_mod", "Modulation", 0.3f);
+    addUnitParameter (layout, "plyzo_character", "Character", 0.4f);
+    addUnitParameter (layout, "plyzo_mix", "Mix", 0.35f);
+    addUnitParameter (layout, "plyzo_width", "Width", 0.8f);
     layout.add (makeBoolParameter ("plyzo_freeze", "Freeze", false));
     layout.add (makeChoiceParameter ("plyzo_modwave", "Mod Wave", modWaveChoices(), 0));
-    layout.add (makeUnitParameter ("plyzo_fbdrive", "FB Drive", 0.0f));
+    addUnitParameter (layout, "plyzo_fbdrive", "FB Drive", 0.0f);
     layout.add (makeFloatParameter ("plyzo_lowcut", "Repeats LC", { 40.0f, 200.0f, 1.0f, 0.5f }, 80.0f, hertz));
     layout.add (makeFloatParameter ("plyzo_bandwidth", "Bandwidth", { 2000.0f, 16000.0f, 1.0f, 0.35f }, 15500.0f, hertz));
-    layout.add (makeUnitParameter ("plyzo_damp", "Damping", 0.4f));
+    addUnitParameter (layout, "plyzo_damp", "Damping", 0.4f);
     layout.add (makeChoiceParameter ("plyzo_bits", "Bit Depth", bitDepthChoices(), 1));
     return layout;
 }

@@ -1,6 +1,6 @@
 #include "plugins/quackle/WahWahAudioProcessor.h"
 
-#include "plugins/common/PluginParameters.h"
+#include "rig/processor/ParameterMakers.h"
 #include "plugins/quackle/WahWahAudioProcessorEditor.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "plugins/scintil/ScintilAudioProcessor.h"
 
-#include "plugins/common/PluginParameters.h"
+#include "rig/processor/ParameterMakers.h"
 #include "plugins/common/TempoSync.h"
 #include "plugins/scintil/ScintilAudioProcessorEditor.h"
 

@@ -1,4 +1,5 @@
 #include "rig/processor/ParameterSnapshot.h"
+#include "rig/processor/ParameterMakers.h"
 
 namespace zantho
 {
@@ -18,8 +19,7 @@ void ParameterSnapshot::restore() const
 
 void ParameterSnapshot::setPlainValue (juce::RangedAudioParameter& parameter, float plainValue)
 {
-    const auto& range = parameter.getNormalisableRange();
-    parameter.setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (plainValue)));
+    setPlainValueNotifyingHost (parameter, plainValue);
 }
 
 void ParameterSnapshot::setPlainValue (juce::AudioProcessorValueTreeState& parameters, const juce::String& id, float plainValue)

@@ -1,4 +1,5 @@
 #include "rig/processor/ZanthoRigAudioProcessor.h"
+#include "rig/processor/ParameterMakers.h"
 #include "rig/processor/ParameterTextConversions.h"
 
 #include <optional>
@@ -10,23 +11,18 @@ using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 void addFloat (Layout& layout, const char* id, const char* name, juce::NormalisableRange<float> range,
                float defaultValue, std::optional<zantho::TextConversion> conversion = {})
 {
-    const auto attributes = conversion ? zantho::floatAttributes (*conversion) : juce::AudioParameterFloatAttributes();
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue, attributes));
-}
-
-void addUnitParameter (Layout& layout, const char* id, const char* name, float defaultValue)
-{
-    addFloat (layout, id, name, { 0.0f, 1.0f, 0.001f }, defaultValue, zantho::conversions::unitPercent);
+    layout.add (conversion ? makeFloatParameter (id, name, range, defaultValue, *conversion)
+                           : makeFloatParameter (id, name, range, defaultValue));
 }
 
 void addBool (Layout& layout, const char* id, const char* name, bool defaultValue)
 {
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue));
+    layout.add (makeBoolParameter (id, name, defaultValue));
 }
 
 void addChoice (Layout& layout, const char* id, const char* name, const juce::StringArray& items, int defaultIndex)
 {
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, items, defaultIndex));
+    layout.add (makeChoiceParameter (id, name, items, defaultIndex));
 }
 
 juce::NormalisableRange<float> centredRange (float minimum, float maximum, float step, float centre)

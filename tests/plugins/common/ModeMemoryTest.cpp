@@ -1,7 +1,7 @@
 #include "plugins/common/ModeMemory.h"
 
 #include "plugins/common/EffectPluginProcessor.h"
-#include "plugins/common/PluginParameters.h"
+#include "rig/processor/ParameterMakers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ public:
     {
         juce::AudioProcessorValueTreeState::ParameterLayout layout;
         layout.add (makeFloatParameter ("gain", "Gain", { -12.0f, 12.0f, 0.5f }, 0.0f));
-        layout.add (makeUnitParameter ("mix", "Mix", 0.33f));
+        addUnitParameter (layout, "mix", "Mix", 0.33f);
         return layout;
     }
 

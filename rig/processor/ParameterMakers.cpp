@@ -1,4 +1,4 @@
-#include "plugins/common/PluginParameters.h"
+#include "rig/processor/ParameterMakers.h"
 
 std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const char* id, const char* name,
                                                                juce::NormalisableRange<float> range, float defaultValue,
@@ -14,9 +14,10 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const char* id, c
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue);
 }
 
-std::unique_ptr<juce::AudioParameterFloat> makeUnitParameter (const char* id, const char* name, float defaultValue)
+void addUnitParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
+                       float defaultValue)
 {
-    return makeFloatParameter (id, name, { 0.0f, 1.0f, 0.001f }, defaultValue, zantho::conversions::unitPercent);
+    layout.add (makeFloatParameter (id, name, { 0.0f, 1.0f, 0.001f }, defaultValue, zantho::conversions::unitPercent));
 }
 
 std::unique_ptr<juce::AudioParameterFloat> makePercentParameter (const char* id, const char* name, float maximum,

@@ -4,8 +4,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// The parameters the effect plug-ins' layouts are made of. Each is version 1
-// of its id: hosts and saved states find a parameter by id and version.
+// The parameters the rig's and the effect plug-ins' layouts are made of. Each
+// is version 1 of its id: hosts and saved states find a parameter by id and
+// version.
 
 /** A float parameter whose text follows the conversion both ways. */
 std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const char* id, const char* name,
@@ -16,8 +17,9 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const char* id, c
 std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const char* id, const char* name,
                                                                juce::NormalisableRange<float> range, float defaultValue);
 
-/** 0 ... 1 in steps of 0.001, shown as a percentage: 0.33 -> "33 %". */
-std::unique_ptr<juce::AudioParameterFloat> makeUnitParameter (const char* id, const char* name, float defaultValue);
+/** Adds 0 ... 1 in steps of 0.001, shown as a percentage: 0.33 -> "33 %". */
+void addUnitParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
+                       float defaultValue);
 
 /** 0 ... maximum percent in steps of 0.1, shown as " %". */
 std::unique_ptr<juce::AudioParameterFloat> makePercentParameter (const char* id, const char* name, float maximum,
