@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugins/common/ProcessorProbe.h"
+#include "support/PixelProbe.h"
 #include "ui/lookandfeel/Palette.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
     folder for a person to look at. */
 namespace editorprobe
 {
+using pixelprobe::countNear;
+using pixelprobe::near;
 using processorprobe::setPlainValue;
 
 /** The parent's child of that type, skipping the first `skip` of them; null when there is none. */
@@ -35,23 +38,6 @@ std::vector<Type*> childrenOfType (juce::Component& parent)
         if (auto* typed = dynamic_cast<Type*> (child))
             found.push_back (typed);
     return found;
-}
-
-/** Whether red, green and blue each differ by at most the tolerance. */
-inline bool near (juce::Colour a, juce::Colour b, int tolerance = 2)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-/** How many pixels of the area are near the colour. */
-inline int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
-{
-    int count = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            count += near (image.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
-    return count;
 }
 
 /** The purple of the header band every plug-in editor draws. */

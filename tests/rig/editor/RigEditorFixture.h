@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rig/editor/ZanthoRigAudioProcessorEditor.h"
+#include "support/PixelProbe.h"
 #include "ui/lookandfeel/Palette.h"
 
 #include <gtest/gtest.h>
@@ -10,25 +11,12 @@
 
 namespace rigeditortest
 {
+using pixelprobe::countNear;
+using pixelprobe::near;
 using Rect = juce::Rectangle<int>;
 
 /** The strip along the bottom of the canvas. */
 inline const Rect scopeStrip { 14, 1252, 1312, 120 };
-
-inline bool near (juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-inline int countNear (const juce::Image& image, Rect area, juce::Colour colour, int tolerance)
-{
-    int count = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            count += near (image.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
-    return count;
-}
 
 /** An editor at the design width over a fresh processor; ticks are driven by hand. */
 class RigEditorFixture : public ::testing::Test

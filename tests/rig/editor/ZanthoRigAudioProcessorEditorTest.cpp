@@ -1,6 +1,7 @@
 #include "rig/editor/ZanthoRigAudioProcessorEditor.h"
 #include "ui/lookandfeel/Palette.h"
 #include "ui/lookandfeel/SkinFiles.h"
+#include "support/PixelProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@ using zantho::Palette;
 
 namespace
 {
+using pixelprobe::countNear;
+using pixelprobe::near;
 using Rect = juce::Rectangle<int>;
 
 /** Every parameter the editor's controls stand for, section by section. */
@@ -61,21 +64,6 @@ std::map<juce::Component*, double> shownValues (juce::Component& content)
             values[child] = button->getToggleState() ? 1.0 : 0.0;
     }
     return values;
-}
-
-bool near (juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-int countNear (const juce::Image& image, Rect area, juce::Colour colour, int tolerance)
-{
-    int count = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            count += near (image.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
-    return count;
 }
 
 class RigEditor : public ::testing::Test
