@@ -2,10 +2,6 @@
 
 #include <cmath>
 
-const float tempoDivisionBeats[numTempoDivisions] = {
-    4.0f, 2.0f, 1.0f, 1.5f, 2.0f / 3.0f, 0.5f, 0.75f, 1.0f / 3.0f, 0.25f, 1.0f / 6.0f
-};
-
 namespace
 {
 constexpr double fallbackTempo = 120.0;

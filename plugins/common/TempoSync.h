@@ -7,12 +7,9 @@
 #include <optional>
 
 using zantho::numTempoDivisions;
+using zantho::tempoDivisionBeats;
 using zantho::tempoDivisionChoices;
 using zantho::tempoDivisionNames;
-
-/** Beats of each of the shared note divisions, in the order of their names;
-    a beat is a quarter note. */
-extern const float tempoDivisionBeats[numTempoDivisions];
 
 /** The host's tempo in BPM, or none without a play head, a position, a tempo,
     or with a tempo that is not finite. Call only inside processBlock. */

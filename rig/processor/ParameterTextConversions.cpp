@@ -167,7 +167,7 @@ const char* const tempoDivisionNames[numTempoDivisions] = {
     "1/1", "1/2", "1/4", "1/4.", "1/4T", "1/8", "1/8.", "1/8T", "1/16", "1/16T"
 };
 
-const float tempoDivisionBeatCounts[numTempoDivisions] = {
+const float tempoDivisionBeats[numTempoDivisions] = {
     4.0f, 2.0f, 1.0f, 1.5f, 2.0f / 3.0f, 0.5f, 0.75f, 1.0f / 3.0f, 0.25f, 1.0f / 6.0f
 };
 

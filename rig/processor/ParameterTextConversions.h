@@ -94,7 +94,7 @@ inline constexpr TextConversion pan { panText, panToValue };
 inline constexpr int numTempoDivisions = 10;
 extern const char* const tempoDivisionNames[numTempoDivisions];
 /** Quarter-note beats of each division, in the order of the names. */
-extern const float tempoDivisionBeatCounts[numTempoDivisions];
+extern const float tempoDivisionBeats[numTempoDivisions];
 
 /** The division names in table order, as a choice parameter lists them. */
 juce::StringArray tempoDivisionChoices();

@@ -13,7 +13,7 @@ constexpr int routeAfterColor = 2;
 
 float beatsOfDivision (const std::atomic<float>* division) noexcept
 {
-    return zantho::tempoDivisionBeatCounts[std::clamp (indexOf (division), 0, zantho::numTempoDivisions - 1)];
+    return zantho::tempoDivisionBeats[std::clamp (indexOf (division), 0, zantho::numTempoDivisions - 1)];
 }
 } // namespace
 

@@ -39,7 +39,7 @@ void ZanthoRigAudioProcessor::setUpDelay (DualDelay& delay, float mix) noexcept
     const auto& p = delayParameter;
     delay.setLayout (std::clamp (indexOf (p.layout), 0, DualDelay::numLayouts - 1));
     delay.setTime (clampedValueOf (p.time, 20.0f, 1500.0f));
-    const auto beats = zantho::tempoDivisionBeatCounts[std::clamp (indexOf (p.division), 0, zantho::numTempoDivisions - 1)];
+    const auto beats = zantho::tempoDivisionBeats[std::clamp (indexOf (p.division), 0, zantho::numTempoDivisions - 1)];
     const auto synced = isOn (p.sync) && chainBpm > 0.0 && beats > 0.0f;
     delay.setSyncedTime (synced, synced ? (float) (beats * 60.0 / chainBpm * 1000.0) : 0.0f);
     delay.setFeedback (clampedValueOf (p.feedback, 0.0f, 1.0f));
