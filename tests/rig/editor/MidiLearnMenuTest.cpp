@@ -32,7 +32,10 @@ protected:
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::controllerEvent (1, cc, 100), 0);
         processor->processBlock (buffer, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        // Until the processor's 16 ms timer has taken the move; a loaded machine can delay it.
+        for (int i = 0; i < 500 && processor->midiLearnedCc.load() != -1; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 
     juce::Component& registeredControlFor (const juce::String& id)

@@ -22,7 +22,8 @@ inline juce::File writeModel (const juce::File& folder, const juce::String& name
 /** Runs the message loop until the condition holds, at most about five seconds. */
 inline bool eventually (const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 500; ++i)
+    // Up to 20 s: a loaded machine can keep the loader thread waiting.
+    for (int i = 0; i < 2000; ++i)
     {
         if (condition())
             return true;

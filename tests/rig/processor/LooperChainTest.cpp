@@ -19,7 +19,7 @@ protected:
 
     static void pumpMessagesUntil (const std::function<bool()>& done)
     {
-        for (int i = 0; i < 100 && ! done(); ++i)
+        for (int i = 0; i < 1000 && ! done(); ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
 };

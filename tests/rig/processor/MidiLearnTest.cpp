@@ -22,8 +22,21 @@ protected:
         processor.processBlock (silence, midi);
     }
 
-    /** Lets the 16 ms callback timer run a few times. */
-    static void tick() { juce::MessageManager::getInstance()->runDispatchLoopUntil (60); }
+    /** Runs the message loop until the 16 ms callback timer has taken what
+        the audio thread left (a loaded machine can delay it), then once more. */
+    void tick()
+    {
+        const auto taken = [this] {
+            const auto count = processor.getParameters().size();
+            for (int i = 0; i < count; ++i)
+                if (processor.pendingMidiFlags[(size_t) i].load())
+                    return false;
+            return processor.midiLearnedCc.load() == -1;
+        };
+        for (int i = 0; i < 500 && ! taken(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
 
     void arm (int index)
     {

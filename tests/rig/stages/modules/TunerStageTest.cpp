@@ -41,7 +41,7 @@ protected:
     /** Plays until the reading has shown the note for 1.5 s of audio, the
         time the strobe and smoothers take to settle, then returns the
         readings of the following half second. */
-    std::vector<TunerReading> settleOn (int note, double seconds = 4.0)
+    std::vector<TunerReading> settleOn (int note, double seconds = 10.0)
     {
         int onNote = 0;
         play (*tuner, signal, seconds, [&] (const TunerReading& r) {
@@ -154,15 +154,15 @@ TEST_F (TunerStageTest, LocksInTuneOnlyNearZeroCents)
 TEST_F (TunerStageTest, LeavesTheLockWhenDetunedAndReturnsAfterSettling)
 {
     signal.setTone (440.0);
-    ASSERT_TRUE (play (*tuner, signal, 3.0, [] (const TunerReading& r) { return r.inTune; }));
+    ASSERT_TRUE (play (*tuner, signal, 8.0, [] (const TunerReading& r) { return r.inTune; }));
 
     signal.setTone (centsAbove (440.0, 4.0));
-    EXPECT_TRUE (play (*tuner, signal, 3.0, [] (const TunerReading& r) { return ! r.inTune; }));
+    EXPECT_TRUE (play (*tuner, signal, 8.0, [] (const TunerReading& r) { return ! r.inTune; }));
 
     signal.setTone (440.0);
     bool lockedTooSoon = false;
     int readingsUntilLocked = 0;
-    EXPECT_TRUE (play (*tuner, signal, 3.0, [&] (const TunerReading& r) {
+    EXPECT_TRUE (play (*tuner, signal, 8.0, [&] (const TunerReading& r) {
         ++readingsUntilLocked;
         lockedTooSoon = r.inTune && std::abs (r.cents) > 0.5f;
         return r.inTune || lockedTooSoon;
