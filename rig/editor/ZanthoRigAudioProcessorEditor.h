@@ -260,8 +260,7 @@ private:
     void setupKnob (Knob& knob, const juce::String& caption, const char* parameterID);
     void setupRangeKnob (Knob& knob, const juce::String& caption, double minimum, double maximum);
     void setupLinearSlider (LabelledSlider& control, const char* parameterID, const juce::String& caption);
-    void setupCombo (LabelledCombo& control, const juce::StringArray& items, const char* parameterID,
-                     const juce::String& caption);
+    void setupCombo (LabelledCombo& control, const char* parameterID, const juce::String& caption);
     template <typename Button>
     void attachToggle (AttachedButton<Button>& toggle, const char* parameterID);
     void styleKnobSlider (juce::Slider& slider);

@@ -86,10 +86,12 @@ void ZanthoRigAudioProcessorEditor::setupHeaderLevel (LabelledSlider& level, con
     level.attachment = std::make_unique<SliderAttachment> (rigProcessor.parameters, parameterID, level.slider);
 }
 
-void ZanthoRigAudioProcessorEditor::setupCombo (LabelledCombo& control, const juce::StringArray& items,
-                                                const char* parameterID, const juce::String& caption)
+void ZanthoRigAudioProcessorEditor::setupCombo (LabelledCombo& control, const char* parameterID,
+                                                const juce::String& caption)
 {
-    control.combo.addItemList (items, 1);
+    // The items are the parameter's own choices, so the box can never disagree with it.
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (rigProcessor.parameters.getParameter (parameterID)))
+        control.combo.addItemList (choice->choices, 1);
     content.addAndMakeVisible (control.combo);
     control.attachment = std::make_unique<ComboBoxAttachment> (rigProcessor.parameters, parameterID, control.combo);
     showCaption (control.label, caption);
@@ -168,8 +170,8 @@ void ZanthoRigAudioProcessorEditor::setUpHeaderTempoAndMacros()
     setupRangeKnob (gritMacroKnob, "Grit", -1.0, 1.0);
     setupRangeKnob (airMacroKnob, "Air", 0.0, 1.0);
     attachToggle (delayFreeze, "plyzo_freeze");
-    setupCombo (delayModulationWave, { "Triangle", "Sine" }, "plyzo_modwave", "Mod Wave");
-    setupCombo (delayBitDepth, { "16", "12", "11", "8" }, "plyzo_bits", "Bit Depth");
+    setupCombo (delayModulationWave, "plyzo_modwave", "Mod Wave");
+    setupCombo (delayBitDepth, "plyzo_bits", "Bit Depth");
 }
 
 void ZanthoRigAudioProcessorEditor::setUpTuner()
@@ -181,12 +183,12 @@ void ZanthoRigAudioProcessorEditor::setUpTuner()
     setupKnob (tunerResponseKnob, "Response", "tuner_response");
     setupKnob (tunerGateKnob, "Input Gate", "tuner_gate");
     setupLinearSlider (tunerTranspose, "tuner_transpose", "Transpose");
-    setupCombo (tunerNoteLabels, { "Sharps", "Flats" }, "tuner_notelabel", "Labels");
+    setupCombo (tunerNoteLabels, "tuner_notelabel", "Labels");
 }
 
 void ZanthoRigAudioProcessorEditor::setUpWah()
 {
-    setupCombo (wahMode, { "Kingston", "Chicago", "Seattle", "Manual" }, "mode", "Mode");
+    setupCombo (wahMode, "mode", "Mode");
     setupSectionSlider (wahPedal, juce::Slider::LinearVertical, juce::Slider::TextBoxBelow, 52, 16, "position",
                         "Pedal");
     wahPedal.label.setJustificationType (juce::Justification::centred);
@@ -201,7 +203,7 @@ void ZanthoRigAudioProcessorEditor::setUpWah()
     addButton (setHighButton);
     content.addAndMakeVisible (wahInvert.button);
     wahInvert.attachment = std::make_unique<ButtonAttachment> (rigProcessor.parameters, "invert", wahInvert.button);
-    setupCombo (wahRoute, { "First", "After Brumo", "After Color" }, "wahroute", "Wah Route");
+    setupCombo (wahRoute, "wahroute", "Wah Route");
 }
 
 void ZanthoRigAudioProcessorEditor::setUpPhaserSwitchesAndScope()
@@ -214,13 +216,13 @@ void ZanthoRigAudioProcessorEditor::setUpPhaserSwitchesAndScope()
 
 void ZanthoRigAudioProcessorEditor::setUpPhaser()
 {
-    setupCombo (brumoVoicing, { "Mist", "Swirl", "Cathedral", "Storm", "Advanced" }, "brumo_voicing", "Voicing");
+    setupCombo (brumoVoicing, "brumo_voicing", "Voicing");
     brumoVoicing.combo.onChange = [this] {
         refreshBrumoControls();
         resized();
     };
-    setupCombo (brumoStages, { "Voiced", "2", "4", "6", "8", "10", "12" }, "brumo_stages", "Stages");
-    setupCombo (brumoDivision, zantho::tempoDivisionChoices(), "brumo_division", "Division");
+    setupCombo (brumoStages, "brumo_stages", "Stages");
+    setupCombo (brumoDivision, "brumo_division", "Division");
     attachToggle (brumoSync, "brumo_sync");
     brumoSync.button.onClick = [this] { refreshBrumoControls(); };
     setupKnob (brumoRateKnob, "Rate", "brumo_rate");
@@ -240,7 +242,7 @@ void ZanthoRigAudioProcessorEditor::setUpChorus()
         refreshChorusControls();
         resized();
     };
-    setupCombo (chorusVoices, { "2", "3", "4", "5", "6" }, "chorus_voices", "Voices");
+    setupCombo (chorusVoices, "chorus_voices", "Voices");
     setupKnob (chorusRateKnob, "Rate", "chorus_rate");
     setupKnob (chorusDepthKnob, "Depth", "chorus_depth");
     setupKnob (chorusSpreadKnob, "Spread", "chorus_spread");
@@ -250,9 +252,9 @@ void ZanthoRigAudioProcessorEditor::setUpChorus()
 void ZanthoRigAudioProcessorEditor::setUpDelay()
 {
     attachToggle (delayOn, "plyzo_on");
-    setupCombo (delayPosition, { "Pre-Reverb", "Post-Reverb" }, "plyzo_pos", "Reverb");
-    setupCombo (delayLayout, { "Slap", "Ping-Pong", "Dotted", "Chorus", "Wash" }, "plyzo_layout", "Layout");
-    setupCombo (delayDivision, zantho::tempoDivisionChoices(), "plyzo_division", "Division");
+    setupCombo (delayPosition, "plyzo_pos", "Reverb");
+    setupCombo (delayLayout, "plyzo_layout", "Layout");
+    setupCombo (delayDivision, "plyzo_division", "Division");
     attachToggle (delaySync, "plyzo_sync");
     delaySync.button.onClick = [this] { refreshPlyzoControls(); };
     setupKnob (delayTimeKnob, "Time", "plyzo_time");
@@ -266,7 +268,7 @@ void ZanthoRigAudioProcessorEditor::setUpDelay()
 void ZanthoRigAudioProcessorEditor::setUpCompressor()
 {
     attachToggle (clampoOn, "clampo_on");
-    setupCombo (clampoRatio, { "4:1", "8:1", "12:1", "20:1", "All" }, "clampo_ratio", "Ratio");
+    setupCombo (clampoRatio, "clampo_ratio", "Ratio");
     setupKnob (clampoInputKnob, "Input", "clampo_input");
     setupKnob (clampoOutputKnob, "Output", "clampo_output");
     setupKnob (clampoAttackKnob, "Attack", "clampo_attack");
@@ -325,10 +327,10 @@ void ZanthoRigAudioProcessorEditor::setUpLooper()
     setLooperChip (looperClear.button, LooperButton::clear);
     setupKnob (looperLevelKnob, "Level", "looper_level");
     setupKnob (looperFeedbackKnob, "Feedback", "looper_feedback");
-    setupCombo (looperMode, { "Free", "Sync" }, "looper_mode", "Mode");
-    setupCombo (looperUnit, { "Bar", "Beat" }, "looper_unit", "Unit");
-    setupCombo (looperStop, { "Next Bar", "Loop End", "Instant" }, "looper_stop", "Stop");
-    setupCombo (looperDub, { "Loop Top", "Instant" }, "looper_punch", "Dub");
+    setupCombo (looperMode, "looper_mode", "Mode");
+    setupCombo (looperUnit, "looper_unit", "Unit");
+    setupCombo (looperStop, "looper_stop", "Stop");
+    setupCombo (looperDub, "looper_punch", "Dub");
 }
 
 void ZanthoRigAudioProcessorEditor::setUpSpring()
@@ -341,7 +343,7 @@ void ZanthoRigAudioProcessorEditor::setUpSpring()
     content.addAndMakeVisible (springGateLed);
 
     springEngine.combo.setJustificationType (juce::Justification::centred);
-    setupCombo (springEngine, { "Allpass", "FDN", "Convolution" }, "spring_engine", "Engine");
+    setupCombo (springEngine, "spring_engine", "Engine");
     springEngine.combo.onChange = [this] {
         refreshSpringEngineControls();
         applyNerdSpring();
