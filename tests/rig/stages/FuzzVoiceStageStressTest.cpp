@@ -100,12 +100,15 @@ public:
               const std::lock_guard<std::mutex> lock (modelBuildLock);
               held = true;
               std::this_thread::sleep_for (duration);
+              held = false;
           })
     {
         stagetest::eventually ([this] { return held.load(); });
     }
 
     ~BuildLockHolder() { thread.join(); }
+
+    bool isHeld() const { return held.load(); }
 
 private:
     std::atomic<bool> held { false };
@@ -152,10 +155,11 @@ TEST_F (FuzzVoiceStageStressTest, AudioThreadSwitchesVoicesWhileTheBuilderPublis
         if (round.holdBuildLock)
         {
             // The builder stalls behind another loader; the audio thread must not.
-            const BuildLockHolder holder (std::chrono::milliseconds (100));
+            const BuildLockHolder holder (std::chrono::milliseconds (1000));
             const auto before = audio.blocks.load();
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
-            EXPECT_GT (audio.blocks.load(), before + 10);
+            while (audio.blocks.load() <= before + 10 && holder.isHeld())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            EXPECT_TRUE (holder.isHeld()) << "the audio thread ran ten blocks while the lock was held";
         }
         ASSERT_TRUE (stagetest::eventually ([] { return ProbeModel::live.load() == voiceCount; }));
         ASSERT_TRUE (stagetest::eventually ([] { return fuzztest::builderThreadCount() == 0; }));
