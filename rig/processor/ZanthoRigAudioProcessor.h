@@ -158,6 +158,9 @@ public:
     /** The looper's status as the last block left it; each field is read whole. */
     struct PublishedLooperStatus
     {
+        /** Copies the looper's own status; audio thread. */
+        void store (const Looper::Status& status) noexcept;
+
         std::atomic<int> state { 0 }, pendingAction { 0 }, position { 0 }, length { 0 };
         std::atomic<bool> recording { false }, playing { false }, layerAudible { false }, layerUndoable { false },
             cleared { false };

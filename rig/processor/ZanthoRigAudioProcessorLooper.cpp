@@ -43,18 +43,22 @@ void ZanthoRigAudioProcessor::processLooper (float* const* channels, int numChan
     publishLooperStatus();
 }
 
+void ZanthoRigAudioProcessor::PublishedLooperStatus::store (const Looper::Status& status) noexcept
+{
+    state.store (status.state, std::memory_order_relaxed);
+    pendingAction.store (status.pendingAction, std::memory_order_relaxed);
+    position.store (status.position, std::memory_order_relaxed);
+    length.store (status.length, std::memory_order_relaxed);
+    recording.store (status.recording, std::memory_order_relaxed);
+    playing.store (status.playing, std::memory_order_relaxed);
+    layerAudible.store (status.layerAudible, std::memory_order_relaxed);
+    layerUndoable.store (status.layerUndoable, std::memory_order_relaxed);
+    cleared.store (status.cleared, std::memory_order_relaxed);
+}
+
 void ZanthoRigAudioProcessor::publishLooperStatus() noexcept
 {
-    const auto& status = looper.getStatus();
-    looperStatus.state.store (status.state, std::memory_order_relaxed);
-    looperStatus.pendingAction.store (status.pendingAction, std::memory_order_relaxed);
-    looperStatus.position.store (status.position, std::memory_order_relaxed);
-    looperStatus.length.store (status.length, std::memory_order_relaxed);
-    looperStatus.recording.store (status.recording, std::memory_order_relaxed);
-    looperStatus.playing.store (status.playing, std::memory_order_relaxed);
-    looperStatus.layerAudible.store (status.layerAudible, std::memory_order_relaxed);
-    looperStatus.layerUndoable.store (status.layerUndoable, std::memory_order_relaxed);
-    looperStatus.cleared.store (status.cleared, std::memory_order_relaxed);
+    looperStatus.store (looper.getStatus());
     if (const auto message = looper.takeMessage(); message != Looper::noMessage)
         looperEvent.store (message);
 }

@@ -25,17 +25,7 @@ protected:
     void publishLooper()
     {
         processor.looper.publishState();
-        const auto& status = processor.looper.getStatus();
-        auto& published = processor.looperStatus;
-        published.state = status.state;
-        published.pendingAction = status.pendingAction;
-        published.position = status.position;
-        published.length = status.length;
-        published.recording = status.recording;
-        published.playing = status.playing;
-        published.layerAudible = status.layerAudible;
-        published.layerUndoable = status.layerUndoable;
-        published.cleared = status.cleared;
+        processor.looperStatus.store (processor.looper.getStatus());
     }
 
     Rect tunerReadout()
